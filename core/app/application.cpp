@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "app/application.h"
+
+#include <cstdio>
+
+#include "app/app_commands.h"
+#include "bridge/access.h"
+#include "embed/embedded_resources.h"
+#include "heartbeat/heartbeat_commands.h"
+#include "signin/signin_window_spec.h"
+
+namespace corvella {
+
+platform::WindowSpec main_window_spec(const AppIdentity& identity) {
+  platform::WindowSpec spec;
+  spec.label = std::string(bridge::kMainWindowLabel);
+  spec.title = std::string(identity.name);
+  spec.size = {480, 540};
+  spec.min_size = {320, 380};
+  spec.resizable = true;
+  spec.maximizable = false;
+  spec.visible = true;
+  spec.focused = true;
+  spec.background = {255, 255, 255, 255};
+  spec.start_url = "app:/index.html";
+  spec.bridge = true;
+  spec.hide_on_close = false;  // closing destroys it; the hidden sign-in window keeps the process up
+  return spec;
+}
+
+Application::Application(AppIdentity identity, std::shared_ptr<platform::Platform> platform, Options options)
+    : identity_(identity),
+      platform_(std::move(platform)),
+      options_(std::move(options)),
+      events_(std::make_shared<bridge::EventBus>(platform_)),
+      workers_(options_.workers),
+      registry_(*platform_, workers_) {
+  platform_->set_resource_provider(embed::embedded_resource_provider(embed::embedded_files()));
+  register_services();
+  register_commands();
+  platform_->set_call_handler([this](const platform::CallOrigin& origin, std::string_view name,
+                                     std::string_view args_json, platform::ReplyFn reply) {
+    registry_.dispatch(origin, name, args_json, std::move(reply));
+  });
+}
+
+// The services the page may call, in the order they are offered: dialogs, the HTTP client with
+// its allow-list, notifications, the key-value store. Each adds its own "area.operation" rows.
+void Application::register_services() { register_app_services(registry_, identity_, events_); }
+
+void Application::register_commands() {
+  register_heartbeat_commands(
+      registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
+}
+
+Status Application::setup() {
+  // 1. Activation policy: Linux desktops have no such notion; every window shows in the task list.
+
+  // 2.
+  state_->heartbeat = std::make_shared<WatchHeartbeatState>();
+
+  // 3. Opt out of App Nap on every start. Only macOS has the tool; its absence or failure is
+  //    harmless, so the outcome is deliberately ignored.
+  (void)platform_->run_process("defaults",
+                               {"write", std::string(identity_.identifier), "NSAppSleepDisabled", "-bool", "YES"});
+
+  // 4.
+  if (auto created = platform_->create_window(main_window_spec(identity_)); !created) return created;
+  // 5.
+  if (auto created = platform_->create_window(signin::sign_in_window_spec()); !created) return created;
+  // 6.
+  state_->tray = std::make_shared<TrayState>();
+  return {};
+}
+
+int Application::run() {
+  if (auto ready = setup(); !ready) {
+    std::fprintf(stderr, "fatal: %s could not be run: %s\n", std::string(identity_.name).c_str(),
+                 ready.error().c_str());
+    return 1;
+  }
+  return platform_->run();
+}
+
+}  // namespace corvella

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "app/app_identity.h"
+#include "bridge/command_registry.h"
+#include "bridge/event_bus.h"
+#include "heartbeat/heartbeat.h"
+#include "platform/platform.h"
+#include "tray/tray_state.h"
+#include "util/worker_pool.h"
+
+namespace corvella {
+
+// The state that commands share. Each slot is filled once by the setup step and never replaced;
+// commands read their slot when they run.
+struct ManagedState {
+  std::shared_ptr<WatchHeartbeatState> heartbeat;
+  std::shared_ptr<TrayState> tray;
+};
+
+[[nodiscard]] platform::WindowSpec main_window_spec(const AppIdentity& identity);
+
+class Application {
+ public:
+  struct Options {
+    std::shared_ptr<SleepClock> clock = std::make_shared<SteadySleepClock>();
+    std::size_t workers = 4;
+  };
+
+  // Builds the application from its static configuration: the services and the command registry.
+  Application(AppIdentity identity, std::shared_ptr<platform::Platform> platform, Options options);
+
+  // The setup step, on the main thread before any window exists. Its error ends the process.
+  Status setup();
+  // Runs the setup step and then the event loop; answers the process's exit code.
+  int run();
+
+  [[nodiscard]] bridge::CommandRegistry& registry() { return registry_; }
+  [[nodiscard]] const ManagedState& state() const { return *state_; }
+
+ private:
+  void register_services();
+  void register_commands();
+
+  AppIdentity identity_;
+  std::shared_ptr<platform::Platform> platform_;
+  Options options_;
+  std::shared_ptr<const bridge::EventBus> events_;
+  WorkerPool workers_;
+  bridge::CommandRegistry registry_;
+  std::shared_ptr<ManagedState> state_ = std::make_shared<ManagedState>();
+};
+
+}  // namespace corvella

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace corvella::bridge {
+
+using Json = nlohmann::json;
+
+// The answer to one call. Copies share one answer: the first of ok() or error() wins and the rest
+// are ignored. Callable from any thread; the answer itself is always delivered on the main thread.
+class Reply {
+ public:
+  Reply(platform::Platform& platform, platform::ReplyFn fn);
+
+  void ok(const Json& value) const;
+  void error(std::string text) const;
+  void finish(Result<Json> result) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace corvella::bridge

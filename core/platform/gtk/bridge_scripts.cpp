@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/bridge_scripts.h"
+
+namespace corvella::platform::gtk {
+
+// Only JSON text crosses between the worlds: objects made in one world are not reliably readable
+// in the other, strings always are.
+const std::string_view kPageHandleScript = R"JS((() => {
+  'use strict';
+  if (window.__corvellaCore) return;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1;
+  const parse = (event) => {
+    if (typeof event.detail !== 'string') return null;
+    try { return JSON.parse(event.detail); } catch { return null; }
+  };
+  document.addEventListener('corvella-core:response', (event) => {
+    const message = parse(event);
+    const call = message && pending.get(message.id);
+    if (!call) return;
+    pending.delete(message.id);
+    if (message.ok) call.resolve(message.value); else call.reject(new Error(message.error));
+  });
+  document.addEventListener('corvella-core:event', (event) => {
+    const message = parse(event);
+    const handlers = message && listeners.get(message.event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try { handler(message.payload); } catch (error) { console.error(error); }
+    }
+  });
+  const invoke = (name, args) => new Promise((resolve, reject) => {
+    let detail;
+    try {
+      detail = JSON.stringify({ id: nextId, name: String(name), args: args === undefined ? {} : args });
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    pending.set(nextId++, { resolve, reject });
+    document.dispatchEvent(new CustomEvent('corvella-core:request', { detail }));
+  });
+  const listen = (event, handler) => {
+    const name = String(event);
+    let handlers = listeners.get(name);
+    if (!handlers) listeners.set(name, (handlers = new Set()));
+    const entry = (payload) => handler(payload);
+    handlers.add(entry);
+    return () => {
+      handlers.delete(entry);
+      if (handlers.size === 0 && listeners.get(name) === handlers) listeners.delete(name);
+    };
+  };
+  const emit = (event, payload) =>
+    invoke('event.emit', { event, payload: payload === undefined ? null : payload }).then(() => undefined);
+  Object.defineProperty(window, '__corvellaCore', {
+    value: Object.freeze({ invoke, listen, emit }),
+    enumerable: false, configurable: false, writable: false,
+  });
+})();)JS";
+
+const std::string_view kRelayScript = R"JS((() => {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvella;
+  if (!handler) return;
+  const respond = (message) =>
+    document.dispatchEvent(new CustomEvent('corvella-core:response', { detail: JSON.stringify(message) }));
+  document.addEventListener('corvella-core:request', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let id;
+    try { id = JSON.parse(event.detail).id; } catch { return; }
+    handler.postMessage(event.detail).then(
+      (value) => respond({ id, ok: true, value: JSON.parse(value) }),
+      (error) => respond({ id, ok: false, error: String(error && error.message !== undefined ? error.message : error) }));
+  });
+  window.__corvellaDeliver = (event, payload) =>
+    document.dispatchEvent(new CustomEvent('corvella-core:event', { detail: JSON.stringify({ event, payload }) }));
+})();)JS";
+
+}  // namespace corvella::platform::gtk

@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/gtk_platform.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
+
+#include "embed/embedded_files.h"
+#include "platform/gtk/bridge_scripts.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/posix/process.h"
+
+namespace corvella::platform::gtk {
+
+namespace {
+
+constexpr const char* kScheme = "corvella";
+constexpr const char* kAppOriginPrefix = "corvella://app";
+
+GdkRGBA to_gdk(const Rgba& color) {
+  return GdkRGBA{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
+}
+
+std::string start_address(const std::string& start_url) {
+  // "app:/index.html" names an embedded file.
+  if (start_url.rfind("app:", 0) == 0) return kAppOriginPrefix + start_url.substr(4);
+  return start_url;
+}
+
+class GtkPlatform;
+
+struct WindowRecord {
+  std::string label;
+  GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view = nullptr;
+  GObjectPtr<WebKitUserContentManager> content;
+  bool bridge = false;
+  GtkPlatform* platform = nullptr;
+};
+
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(GtkPlatformOptions options) : options_(std::move(options)) {}
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+  GtkPlatform(GtkPlatform&&) = delete;
+  GtkPlatform& operator=(GtkPlatform&&) = delete;
+  ~GtkPlatform() override = default;
+
+  Status init();
+
+  void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
+  void set_resource_provider(ResourceProvider provider) override { resources_ = std::move(provider); }
+
+  Status create_window(const WindowSpec& spec) override;
+  [[nodiscard]] bool has_window(std::string_view label) const override { return windows_.contains(std::string(label)); }
+  [[nodiscard]] std::vector<std::string> bridge_windows() const override;
+  void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) override;
+
+  void post_to_main(std::function<void()> task) override;
+  [[nodiscard]] bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+  Result<int> run_process(const std::string& program, const std::vector<std::string>& args) override {
+    return run_process_and_wait(program, args);
+  }
+
+  int run() override {
+    gtk_main();
+    return exit_code_;
+  }
+  void quit(int exit_code) override {
+    exit_code_ = exit_code;
+    gtk_main_quit();
+  }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer record);
+  static void on_window_destroyed(GtkWidget* widget, gpointer record);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
+
+  void serve(WebKitURISchemeRequest* request);
+  void handle_message(WindowRecord& record, JSCValue* value, WebKitScriptMessageReply* reply);
+  void install_bridge(WebKitUserContentManager* content);
+
+  GtkPlatformOptions options_;
+  std::thread::id main_thread_ = std::this_thread::get_id();
+  GObjectPtr<WebKitWebContext> context_;
+  CallHandler call_handler_;
+  ResourceProvider resources_;
+  std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
+  int exit_code_ = 0;
+};
+
+Status GtkPlatform::init() {
+  // Everything the web views keep (local storage above all) lives in the program's own data
+  // folder, not in one named after the executable.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + options_.identifier + "/webview";
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + options_.identifier + "/webview";
+  auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                                       cache_dir.c_str(), nullptr));
+  context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (!context_) return fail("cannot create the web context");
+
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkPlatform::on_scheme_request, this, nullptr);
+  auto* security = webkit_web_context_get_security_manager(context_.get());
+  // A secure origin gives the page local storage and secure-context APIs like any https page.
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkPlatform::on_automation_started), this);
+  }
+
+  const auto icon = embed::default_window_icon_rgba();
+  auto bytes = adopt(g_bytes_new_static(icon.data(), icon.size()));
+  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
+                                                embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
+  gtk_window_set_default_icon(pixbuf.get());
+  return {};
+}
+
+void GtkPlatform::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkPlatform*>(self)->serve(request);
+}
+
+void GtkPlatform::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<Resource> resource;
+  if (resources_ && uri != nullptr && g_str_has_prefix(uri, kAppOriginPrefix) && path != nullptr) {
+    resource = resources_(path);
+  }
+  if (!resource) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path != nullptr ? path : "");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto body = std::make_unique<std::string>(std::move(resource->bytes));
+  const auto size = static_cast<gint64>(body->size());
+  const char* data = body->data();
+  auto bytes = adopt(g_bytes_new_with_free_func(
+      data, body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body.release()));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_content_type(response.get(), resource->content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
+  auto* handle = webkit_user_script_new(kPageHandleScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, handle);
+  webkit_user_script_unref(handle);
+  auto* relay = webkit_user_script_new_for_world(kRelayScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr,
+                                                 nullptr);
+  webkit_user_content_manager_add_script(content, relay);
+  webkit_user_script_unref(relay);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+}
+
+Status GtkPlatform::create_window(const WindowSpec& spec) {
+  if (has_window(spec.label)) return fail("a window labelled " + spec.label + " already exists");
+  auto record = std::make_unique<WindowRecord>();
+  record->label = spec.label;
+  record->bridge = spec.bridge;
+  record->platform = this;
+  // Each window has its own content manager: nothing of the bridge may leak into another window.
+  record->content = adopt(webkit_user_content_manager_new());
+  if (spec.bridge) {
+    install_bridge(record->content.get());
+    g_signal_connect(record->content.get(), (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                     G_CALLBACK(&GtkPlatform::on_script_message), record.get());
+  }
+
+  // clang-format off
+  record->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+      "web-context", context_.get(),
+      "user-content-manager", record->content.get(),
+      "is-controlled-by-automation", options_.automation && spec.bridge ? TRUE : FALSE,
+      nullptr));
+  // clang-format on
+  if (record->view == nullptr) return fail("cannot create the web view of window " + spec.label);
+  if (!spec.user_agent.empty()) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(record->view), spec.user_agent.c_str());
+  }
+  const GdkRGBA background = to_gdk(spec.background);
+  webkit_web_view_set_background_color(record->view, &background);
+
+  record->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (record->window == nullptr) return fail("cannot create window " + spec.label);
+  auto* window = GTK_WINDOW(record->window);
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_default_size(window, spec.size.width, spec.size.height);
+  GdkGeometry limits{};
+  limits.min_width = spec.min_size.width;
+  limits.min_height = spec.min_size.height;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record->view));
+
+  if (!spec.maximizable) {
+    // Ask the window manager not to offer maximizing; where one does it anyway, undo it.
+    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                       gdk_window_set_functions(gtk_widget_get_window(widget),
+                                                static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE |
+                                                                           GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+                     }),
+                     nullptr);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* event, gpointer) {
+                       if ((event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
+                         gtk_window_unmaximize(GTK_WINDOW(widget));
+                       }
+                       return FALSE;
+                     }),
+                     nullptr);
+  }
+  if (spec.hide_on_close) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) {
+                       gtk_widget_hide(widget);
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
+  g_signal_connect(window, "destroy", G_CALLBACK(&GtkPlatform::on_window_destroyed), record.get());
+  if (options_.automation && spec.bridge) {
+    // WebDriver closes windows through the view.
+    g_signal_connect(record->view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                       gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                     }),
+                     nullptr);
+  }
+
+  const std::string address = start_address(spec.start_url);
+  webkit_web_view_load_uri(record->view, address.c_str());
+  if (spec.visible) {
+    gtk_widget_show_all(record->window);
+    if (spec.focused) gtk_window_present(window);
+  } else {
+    gtk_widget_show(GTK_WIDGET(record->view));
+  }
+  windows_.emplace(spec.label, std::move(record));
+  return {};
+}
+
+void GtkPlatform::on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* record = static_cast<WindowRecord*>(data);
+  // Erasing frees the record; nothing may touch it afterwards.
+  record->platform->windows_.erase(record->label);
+}
+
+std::vector<std::string> GtkPlatform::bridge_windows() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, record] : windows_) {
+    if (record->bridge) labels.push_back(label);
+  }
+  return labels;
+}
+
+void GtkPlatform::deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) {
+  auto it = windows_.find(std::string(label));
+  if (it == windows_.end() || !it->second->bridge) return;
+  const std::string script = "window.__corvellaDeliver && window.__corvellaDeliver(" +
+                             nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) + ");";
+  webkit_web_view_evaluate_javascript(it->second->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkPlatform::post_to_main(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));  // NOLINT(cppcoreguidelines-owning-memory): freed by GLib
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+gboolean GtkPlatform::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                        gpointer data) {
+  auto* record = static_cast<WindowRecord*>(data);
+  record->platform->handle_message(*record, value, reply);
+  return TRUE;
+}
+
+void GtkPlatform::handle_message(WindowRecord& record, JSCValue* value, WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_ref(reply);
+  auto context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  auto answer = [reply, context = std::shared_ptr<JSCContext>(context.release(), GObjectUnref{})](
+                    Result<std::string> result) {
+    if (result.ok()) {
+      auto text = adopt(jsc_value_new_string(context.get(), result.value().c_str()));
+      webkit_script_message_reply_return_value(reply, text.get());
+    } else {
+      webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+    }
+    webkit_script_message_reply_unref(reply);
+  };
+
+  if (!jsc_value_is_string(value) || !call_handler_) {
+    answer(fail("malformed call"));
+    return;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  auto message = nlohmann::json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+    answer(fail("malformed call"));
+    return;
+  }
+  // The view's address at the moment of the call, not the one it was created with: a main window
+  // that has been navigated elsewhere must lose its access.
+  const char* uri = webkit_web_view_get_uri(record.view);
+  const CallOrigin origin{record.label, uri != nullptr ? uri : ""};
+  const std::string args = message.contains("args") ? message["args"].dump() : "{}";
+  call_handler_(origin, message["name"].get<std::string>(), args, std::move(answer));
+}
+
+void GtkPlatform::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* platform = static_cast<GtkPlatform*>(self);
+  auto* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, platform->options_.app_name.c_str());
+  guint64 major = 0;
+  guint64 minor = 0;
+  guint64 micro = 0;
+  std::sscanf(platform->options_.app_version.c_str(), "%lu.%lu.%lu", &major, &minor, &micro);  // NOLINT(cert-err34-c)
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkPlatform::on_automation_create_view), self);
+}
+
+// The driver asks for a browsing context; it gets the main window's view, the one under test.
+WebKitWebView* GtkPlatform::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+  auto* platform = static_cast<GtkPlatform*>(self);
+  for (const auto& [label, record] : platform->windows_) {
+    if (record->bridge) return record->view;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Platform>> create_gtk_platform(const GtkPlatformOptions& options) {
+  g_set_prgname(options.identifier.c_str());
+  g_set_application_name(options.app_name.c_str());
+  // No arguments reach GTK: the program reads none of its own, and neither does the toolkit.
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  auto platform = std::make_shared<GtkPlatform>(options);
+  if (auto ready = platform->init(); !ready) return fail(ready.error());
+  return std::shared_ptr<Platform>(std::move(platform));
+}
+
+}  // namespace corvella::platform::gtk

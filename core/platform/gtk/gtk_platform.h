@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace corvella::platform::gtk {
+
+struct GtkPlatformOptions {
+  std::string app_name;
+  std::string app_version;
+  std::string identifier;  // names the per-user data folder
+  // Test builds only: let WebKitWebDriver drive the main window.
+  bool automation = false;
+};
+
+// Windows, web views and the event loop on GTK 3 and WebKitGTK 4.1. Initialises GTK; the thread
+// that calls it becomes the main thread. Fails when there is no display.
+Result<std::shared_ptr<Platform>> create_gtk_platform(const GtkPlatformOptions& options);
+
+}  // namespace corvella::platform::gtk

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "util/result.h"
+
+namespace corvella::platform {
+
+// Runs `program` (looked up on the search path) with inherited standard streams and waits for it.
+// Answers the exit status, or the system's reason when it could not be started.
+Result<int> run_process_and_wait(const std::string& program, const std::vector<std::string>& args);
+
+// The operating system's description of an error code, then " (os error N)".
+std::string system_error_text(int code);
+
+}  // namespace corvella::platform

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/platform.h"
+
+namespace corvella::signin {
+
+inline constexpr const char* kSignInWindowLabel = "oauth-signin";
+
+// The sign-in window is made once, hidden, and kept for the life of the process.
+[[nodiscard]] platform::WindowSpec sign_in_window_spec();
+
+}  // namespace corvella::signin

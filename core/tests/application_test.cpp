@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "platform/fake/fake_platform.h"
+
+namespace corvella {
+namespace {
+
+using platform::FakePlatform;
+
+TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
+  auto fake = std::make_shared<FakePlatform>();
+  Application app(AppIdentity{}, fake, {});
+  ASSERT_TRUE(app.setup().ok());
+
+  ASSERT_EQ(fake->processes_run.size(), 1U);
+  EXPECT_EQ(fake->processes_run[0].program, "defaults");
+  EXPECT_EQ(fake->processes_run[0].args,
+            (std::vector<std::string>{"write", "com.corvella.autodownload", "NSAppSleepDisabled", "-bool", "YES"}));
+
+  ASSERT_EQ(fake->windows_created.size(), 2U);
+  const auto& main = fake->windows_created[0];
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.title, "Corvella Auto-Downloader");
+  EXPECT_EQ(main.size, (platform::Size{480, 540}));
+  EXPECT_EQ(main.min_size, (platform::Size{320, 380}));
+  EXPECT_FALSE(main.maximizable);
+  EXPECT_TRUE(main.resizable && main.visible && main.focused && main.bridge);
+  EXPECT_FALSE(main.hide_on_close);
+  EXPECT_EQ(main.background, (platform::Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(main.start_url, "app:/index.html");
+  EXPECT_TRUE(main.user_agent.empty());
+
+  const auto& sign_in = fake->windows_created[1];
+  EXPECT_EQ(sign_in.label, "oauth-signin");
+  EXPECT_EQ(sign_in.title, "Sign in");
+  EXPECT_EQ(sign_in.size, (platform::Size{520, 640}));
+  EXPECT_EQ(sign_in.min_size, (platform::Size{400, 520}));
+  EXPECT_FALSE(sign_in.visible);
+  EXPECT_FALSE(sign_in.bridge);
+  EXPECT_TRUE(sign_in.hide_on_close);
+  EXPECT_EQ(sign_in.start_url, "about:blank");
+  EXPECT_NE(sign_in.user_agent.find("Version/18.0 Safari/605.1.15"), std::string::npos);
+
+  ASSERT_NE(app.state().heartbeat, nullptr);
+  EXPECT_FALSE(app.state().heartbeat->running);
+  EXPECT_EQ(app.state().heartbeat->generation, 0U);
+  ASSERT_NE(app.state().tray, nullptr);
+  EXPECT_EQ(app.state().tray->status, TrayStatus{});
+}
+
+TEST(ApplicationTest, TheAppNapToolsOutcomeNeverStopsTheStart) {
+  for (auto outcome : {Result<int>(0), Result<int>(1), Result<int>(fail("Permission denied (os error 13)"))}) {
+    auto fake = std::make_shared<FakePlatform>();
+    fake->process_outcomes.emplace("defaults", outcome);
+    Application app(AppIdentity{}, fake, {});
+    EXPECT_TRUE(app.setup().ok());
+    EXPECT_EQ(fake->windows_created.size(), 2U);
+  }
+}
+
+TEST(ApplicationTest, AWindowThatCannotBeMadeEndsTheStartWithTheFatalMessage) {
+  for (const char* label : {"main", "oauth-signin"}) {
+    auto fake = std::make_shared<FakePlatform>();
+    fake->failing_window = label;
+    Application app(AppIdentity{}, fake, {});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.run(), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("fatal: Corvella Auto-Downloader could not be run"), std::string::npos) << said;
+  }
+}
+
+TEST(ApplicationTest, ServesTheEmbeddedPageFromItsOwnOrigin) {
+  auto fake = std::make_shared<FakePlatform>();
+  Application app(AppIdentity{}, fake, {});
+  const auto& serve = fake->resources();
+  ASSERT_TRUE(serve);
+  auto index = serve("/index.html");
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(index->content_type, "text/html; charset=utf-8");
+  EXPECT_NE(index->bytes.find("<title>fixture</title>"), std::string::npos);
+  EXPECT_FALSE(serve("/../etc/passwd").has_value());
+  EXPECT_FALSE(serve("/missing.js").has_value());
+}
+
+TEST(ApplicationTest, ApplicationInformationAnswersFromTheStaticConfiguration) {
+  auto fake = std::make_shared<FakePlatform>();
+  Application app(AppIdentity{}, fake, {});
+  ASSERT_TRUE(app.setup().ok());
+  const platform::CallOrigin page{"main", "corvella://app/index.html"};
+  EXPECT_EQ((*fake->call(page, "app.getVersion", "{}"))->value(), "\"0.1.6\"");
+  EXPECT_EQ((*fake->call(page, "app.getName", "{}"))->value(), "\"Corvella Auto-Downloader\"");
+  EXPECT_EQ((*fake->call(page, "app.getIdentifier", "{}"))->value(), "\"com.corvella.autodownload\"");
+}
+
+}  // namespace
+}  // namespace corvella
