@@ -10,8 +10,8 @@ namespace {
 // pages commonly do, but nothing that could mean something inside a script.
 bool is_valid_event_name(std::string_view name) {
   return !name.empty() && name.size() <= 128 && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-           c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   });
 }
 
@@ -26,10 +26,11 @@ Result<std::string> read_event_name(const bridge::Args& args) {
 }  // namespace
 
 void register_app_services(bridge::CommandRegistry& registry, const AppIdentity& identity,
-                           std::shared_ptr<const bridge::EventBus> events) {
-  registry.add_simple("app.getName", [name = std::string(identity.name)](const bridge::Args&) -> Result<bridge::Json> {
-    return bridge::Json(name);
-  });
+                           const std::shared_ptr<const bridge::EventBus>& events) {
+  registry.add_simple("app.getName",
+                      [name = std::string(identity.name)](const bridge::Args&) -> Result<bridge::Json> {
+                        return bridge::Json(name);
+                      });
   registry.add_simple("app.getVersion",
                       [version = std::string(identity.version)](const bridge::Args&) -> Result<bridge::Json> {
                         return bridge::Json(version);

@@ -11,6 +11,6 @@ namespace corvella {
 
 // Application information ("app.*") and the page's own events ("event.*").
 void register_app_services(bridge::CommandRegistry& registry, const AppIdentity& identity,
-                           std::shared_ptr<const bridge::EventBus> events);
+                           const std::shared_ptr<const bridge::EventBus>& events);
 
 }  // namespace corvella

@@ -38,15 +38,16 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
   platform_->set_resource_provider(embed::embedded_resource_provider(embed::embedded_files()));
   register_services();
   register_commands();
-  platform_->set_call_handler([this](const platform::CallOrigin& origin, std::string_view name,
-                                     std::string_view args_json, platform::ReplyFn reply) {
-    registry_.dispatch(origin, name, args_json, std::move(reply));
-  });
+  platform_->set_call_handler(
+      [this](const platform::CallOrigin& origin, std::string_view name, std::string_view args_json,
+             platform::ReplyFn reply) { registry_.dispatch(origin, name, args_json, std::move(reply)); });
 }
 
 // The services the page may call, in the order they are offered: dialogs, the HTTP client with
 // its allow-list, notifications, the key-value store. Each adds its own "area.operation" rows.
-void Application::register_services() { register_app_services(registry_, identity_, events_); }
+void Application::register_services() {
+  register_app_services(registry_, identity_, events_);
+}
 
 void Application::register_commands() {
   register_heartbeat_commands(
@@ -61,8 +62,8 @@ Status Application::setup() {
 
   // 3. Opt out of App Nap on every start. Only macOS has the tool; its absence or failure is
   //    harmless, so the outcome is deliberately ignored.
-  (void)platform_->run_process("defaults",
-                               {"write", std::string(identity_.identifier), "NSAppSleepDisabled", "-bool", "YES"});
+  (void)platform_->run_process(
+      "defaults", {"write", std::string(identity_.identifier), "NSAppSleepDisabled", "-bool", "YES"});
 
   // 4.
   if (auto created = platform_->create_window(main_window_spec(identity_)); !created) return created;

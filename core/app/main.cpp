@@ -9,8 +9,8 @@
 
 int main(int argc, char** argv) {
   const corvella::AppIdentity identity;
-  corvella::platform::gtk::GtkPlatformOptions options{std::string(identity.name), std::string(identity.version),
-                                                      std::string(identity.identifier), false};
+  corvella::platform::gtk::GtkPlatformOptions options{
+      std::string(identity.name), std::string(identity.version), std::string(identity.identifier), false};
 #ifdef CORVELLA_AUTOMATION
   // Test builds only: WebKitWebDriver starts the program with this flag.
   for (int i = 1; i < argc; ++i) {

@@ -4,7 +4,8 @@
 namespace corvella::bridge {
 
 Failure Args::invalid(std::string_view key, std::string_view reason) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(reason));
+  return fail("invalid args `" + std::string(key) + "` for command `" + command_ +
+              "`: " + std::string(reason));
 }
 
 const Json* Args::find(std::string_view key) const {
@@ -43,7 +44,8 @@ Result<std::optional<std::int64_t>> Args::optional_i64(std::string_view key) con
   const Json* value = find(key);
   if (value == nullptr) return std::optional<std::int64_t>{};
   if (value->is_number_unsigned()) {
-    if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return invalid(key, "number too large");
+    if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+      return invalid(key, "number too large");
     return std::optional<std::int64_t>{static_cast<std::int64_t>(value->get<std::uint64_t>())};
   }
   if (value->is_number_integer()) return std::optional<std::int64_t>{value->get<std::int64_t>()};

@@ -21,7 +21,9 @@ void CommandRegistry::add_simple(std::string name, std::function<Result<Json>(co
                  }});
 }
 
-bool CommandRegistry::contains(std::string_view name) const { return rows_.find(name) != rows_.end(); }
+bool CommandRegistry::contains(std::string_view name) const {
+  return rows_.find(name) != rows_.end();
+}
 
 std::vector<std::string> CommandRegistry::names() const {
   std::vector<std::string> names;

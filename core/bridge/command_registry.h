@@ -32,7 +32,8 @@ struct CommandRow {
 // runs.
 class CommandRegistry {
  public:
-  CommandRegistry(platform::Platform& platform, WorkerPool& workers) : platform_(platform), workers_(workers) {}
+  CommandRegistry(platform::Platform& platform, WorkerPool& workers)
+      : platform_(platform), workers_(workers) {}
 
   void add(CommandRow row);
   // A row whose job answers at once on the main thread.

@@ -4,10 +4,14 @@
 namespace corvella::bridge {
 
 namespace {
-std::string to_json_text(const Json& payload) { return payload.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string to_json_text(const Json& payload) {
+  return payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 }  // namespace
 
-void EventBus::emit_all(std::string event, const Json& payload) const { deliver({}, std::move(event), to_json_text(payload)); }
+void EventBus::emit_all(std::string event, const Json& payload) const {
+  deliver({}, std::move(event), to_json_text(payload));
+}
 
 void EventBus::emit_to(std::string label, std::string event, const Json& payload) const {
   deliver(std::move(label), std::move(event), to_json_text(payload));

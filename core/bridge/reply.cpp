@@ -18,7 +18,8 @@ struct Reply::State {
       fn(std::move(answer));
       return;
     }
-    platform.post_to_main([fn = std::move(fn), answer = std::move(answer)]() mutable { fn(std::move(answer)); });
+    platform.post_to_main(
+        [fn = std::move(fn), answer = std::move(answer)]() mutable { fn(std::move(answer)); });
   }
 };
 
@@ -30,7 +31,9 @@ void Reply::ok(const Json& value) const {
   state_->deliver(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-void Reply::error(std::string text) const { state_->deliver(fail(std::move(text))); }
+void Reply::error(std::string text) const {
+  state_->deliver(fail(std::move(text)));
+}
 
 void Reply::finish(Result<Json> result) const {
   if (result.ok()) {

@@ -70,18 +70,21 @@ int main(int argc, char** argv) {
       return 1;
     }
     compressed.resize(compressed_size);
-    entries.push_back({"/" + fs::relative(item.path(), root).generic_string(), std::move(compressed), bytes.size()});
+    entries.push_back(
+        {"/" + fs::relative(item.path(), root).generic_string(), std::move(compressed), bytes.size()});
   }
   if (error) {
     std::fprintf(stderr, "embed_gen: cannot list %s: %s\n", root.c_str(), error.message().c_str());
     return 1;
   }
-  const bool has_index = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.url_path == "/index.html"; });
+  const bool has_index =
+      std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.url_path == "/index.html"; });
   if (!has_index) {
     std::fprintf(stderr, "embed_gen: %s has no index.html; was the page built?\n", root.c_str());
     return 1;
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.url_path < b.url_path; });
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.url_path < b.url_path; });
 
   std::string icon;
   if (!read_file(argv[2], icon) || icon.size() != kIconBytes) {
@@ -99,8 +102,8 @@ int main(int argc, char** argv) {
   }
   out << "constexpr EmbeddedFile kFiles[] = {\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    out << "    {\"" << entries[i].url_path << "\", kFile" << i << ", sizeof(kFile" << i << "), " << entries[i].size
-        << "},\n";
+    out << "    {\"" << entries[i].url_path << "\", kFile" << i << ", sizeof(kFile" << i << "), "
+        << entries[i].size << "},\n";
   }
   out << "};\nconstexpr std::uint8_t kWindowIcon[] = {\n";
   write_bytes(out, icon);

@@ -10,8 +10,9 @@ namespace corvella::embed {
 const EmbeddedFile* find_embedded_file(std::span<const EmbeddedFile> files, std::string_view path) {
   path = path.substr(0, path.find_first_of("?#"));
   if (path.empty() || path == "/") path = "/index.html";
-  auto it = std::lower_bound(files.begin(), files.end(), path,
-                             [](const EmbeddedFile& file, std::string_view wanted) { return file.path < wanted; });
+  auto it =
+      std::lower_bound(files.begin(), files.end(), path,
+                       [](const EmbeddedFile& file, std::string_view wanted) { return file.path < wanted; });
   if (it == files.end() || it->path != path) return nullptr;
   return &*it;
 }

@@ -24,7 +24,8 @@ struct EmbeddedFile {
 [[nodiscard]] std::span<const EmbeddedFile> embedded_files();
 
 // Looks a request path up ("/" and "" mean "/index.html"; a query or fragment is ignored).
-[[nodiscard]] const EmbeddedFile* find_embedded_file(std::span<const EmbeddedFile> files, std::string_view path);
+[[nodiscard]] const EmbeddedFile* find_embedded_file(std::span<const EmbeddedFile> files,
+                                                     std::string_view path);
 
 [[nodiscard]] Result<std::string> decompress(const EmbeddedFile& file);
 

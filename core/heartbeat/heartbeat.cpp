@@ -28,21 +28,20 @@ void run_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state, std::uint6
 
 std::chrono::milliseconds heartbeat_interval(std::optional<std::uint64_t> interval_ms) {
   if (!interval_ms) return kDefaultHeartbeatInterval;
-  const std::uint64_t floor = static_cast<std::uint64_t>(kMinimumHeartbeatInterval.count());
+  const auto floor = static_cast<std::uint64_t>(kMinimumHeartbeatInterval.count());
   if (*interval_ms <= floor) return kMinimumHeartbeatInterval;
   return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*interval_ms, kLongestSleepMs)));
 }
 
-void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state, std::chrono::milliseconds interval,
-                           std::shared_ptr<SleepClock> clock, BeatFn beat) {
+void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
+                           std::chrono::milliseconds interval, std::shared_ptr<SleepClock> clock,
+                           BeatFn beat) {
   const std::uint64_t my_generation = ++state->generation;
   state->running = true;
   try {
-    std::thread(
-        [state, my_generation, interval, clock = std::move(clock), beat = std::move(beat)] {
-          run_heartbeat(state, my_generation, interval, *clock, beat);
-        })
-        .detach();
+    std::thread([state, my_generation, interval, clock = std::move(clock), beat = std::move(beat)] {
+      run_heartbeat(state, my_generation, interval, *clock, beat);
+    }).detach();
   } catch (const std::system_error& error) {
     // Without its thread the watch loop would silently never run; there is no sound way on.
     std::fprintf(stderr, "heartbeat thread could not be started: %s\n", error.what());

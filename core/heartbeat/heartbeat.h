@@ -30,8 +30,9 @@ using BeatFn = std::function<void()>;
 
 // Starts a detached thread that beats at once and then every interval until the generation moves
 // on. An earlier thread is not touched: it ends by itself at its next check.
-void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state, std::chrono::milliseconds interval,
-                           std::shared_ptr<SleepClock> clock, BeatFn beat);
+void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
+                           std::chrono::milliseconds interval, std::shared_ptr<SleepClock> clock,
+                           BeatFn beat);
 
 void stop_watch_heartbeat(WatchHeartbeatState& state);
 

@@ -3,8 +3,9 @@
 
 namespace corvella {
 
-void register_heartbeat_commands(bridge::CommandRegistry& registry, HeartbeatStateSlot state,
-                                 std::shared_ptr<const bridge::EventBus> events, std::shared_ptr<SleepClock> clock) {
+void register_heartbeat_commands(bridge::CommandRegistry& registry, const HeartbeatStateSlot& state,
+                                 const std::shared_ptr<const bridge::EventBus>& events,
+                                 const std::shared_ptr<SleepClock>& clock) {
   registry.add_simple("start_watch_heartbeat",
                       [state, events, clock](const bridge::Args& args) -> Result<bridge::Json> {
                         auto interval_ms = args.optional_u64("intervalMs");

@@ -15,7 +15,8 @@ inline constexpr const char* kWatchHeartbeatEvent = "watch-heartbeat";
 // `state` is read when a command runs: the setup step registers it after the commands exist.
 using HeartbeatStateSlot = std::function<std::shared_ptr<WatchHeartbeatState>()>;
 
-void register_heartbeat_commands(bridge::CommandRegistry& registry, HeartbeatStateSlot state,
-                                 std::shared_ptr<const bridge::EventBus> events, std::shared_ptr<SleepClock> clock);
+void register_heartbeat_commands(bridge::CommandRegistry& registry, const HeartbeatStateSlot& state,
+                                 const std::shared_ptr<const bridge::EventBus>& events,
+                                 const std::shared_ptr<SleepClock>& clock);
 
 }  // namespace corvella

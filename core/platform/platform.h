@@ -53,8 +53,8 @@ struct CallOrigin {
 // Answers one call exactly once, on the main thread. The JSON text is the command's value.
 using ReplyFn = std::function<void(Result<std::string> json_or_error)>;
 // The platform hands every call from a page to this, on the main thread.
-using CallHandler =
-    std::function<void(const CallOrigin& origin, std::string_view name, std::string_view args_json, ReplyFn reply)>;
+using CallHandler = std::function<void(const CallOrigin& origin, std::string_view name,
+                                       std::string_view args_json, ReplyFn reply)>;
 
 // One file served from the program's own origin.
 struct Resource {
@@ -81,7 +81,8 @@ class Platform {
   // Labels of the live windows that carry the page's handle on the core.
   [[nodiscard]] virtual std::vector<std::string> bridge_windows() const = 0;
   // Runs the page's listeners of `event` in that window. Main thread only.
-  virtual void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) = 0;
+  virtual void deliver_event(std::string_view label, std::string_view event,
+                             std::string_view payload_json) = 0;
 
   // Queues `task` on the main thread; callable from any thread, also before run().
   virtual void post_to_main(std::function<void()> task) = 0;

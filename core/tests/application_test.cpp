@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "app/application.h"
+
 #include <gtest/gtest.h>
 
-#include "app/application.h"
 #include "platform/fake/fake_platform.h"
 
 namespace corvella {
@@ -16,8 +17,8 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
 
   ASSERT_EQ(fake->processes_run.size(), 1U);
   EXPECT_EQ(fake->processes_run[0].program, "defaults");
-  EXPECT_EQ(fake->processes_run[0].args,
-            (std::vector<std::string>{"write", "com.corvella.autodownload", "NSAppSleepDisabled", "-bool", "YES"}));
+  EXPECT_EQ(fake->processes_run[0].args, (std::vector<std::string>{"write", "com.corvella.autodownload",
+                                                                   "NSAppSleepDisabled", "-bool", "YES"}));
 
   ASSERT_EQ(fake->windows_created.size(), 2U);
   const auto& main = fake->windows_created[0];
@@ -51,7 +52,8 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
 }
 
 TEST(ApplicationTest, TheAppNapToolsOutcomeNeverStopsTheStart) {
-  for (auto outcome : {Result<int>(0), Result<int>(1), Result<int>(fail("Permission denied (os error 13)"))}) {
+  for (auto outcome :
+       {Result<int>(0), Result<int>(1), Result<int>(fail("Permission denied (os error 13)"))}) {
     auto fake = std::make_shared<FakePlatform>();
     fake->process_outcomes.emplace("defaults", outcome);
     Application app(AppIdentity{}, fake, {});

@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{{"main", "corvella://app@example.com/"}, false},
                       AccessCase{{"main", "corvella://appx/"}, false},
                       AccessCase{{"main", "corvella://app"}, false},
-                      AccessCase{{"main", "about:blank"}, false},
-                      AccessCase{{"main", ""}, false},
+                      AccessCase{{"main", "about:blank"}, false}, AccessCase{{"main", ""}, false},
                       AccessCase{{"Main", "corvella://app/index.html"}, false}));
 
 // The registry as the program wires it, on the fake platform.

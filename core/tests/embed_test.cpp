@@ -17,21 +17,23 @@ struct TypeCase {
 
 class ContentTypeTest : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(ContentTypeTest, FollowsTheExtension) { EXPECT_EQ(content_type_for(GetParam().path), GetParam().type); }
+TEST_P(ContentTypeTest, FollowsTheExtension) {
+  EXPECT_EQ(content_type_for(GetParam().path), GetParam().type);
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, ContentTypeTest,
-                         ::testing::Values(TypeCase{"/index.html", "text/html; charset=utf-8"},
-                                           TypeCase{"/assets/index-DA-81IAk.js", "text/javascript; charset=utf-8"},
-                                           TypeCase{"/assets/index-No1P-f3m.css", "text/css; charset=utf-8"},
-                                           TypeCase{"/assets/Style.CSS", "text/css; charset=utf-8"},
-                                           TypeCase{"/app-icon.png", "image/png"},
-                                           TypeCase{"/files/space-grotesk-latin-400.woff2", "font/woff2"},
-                                           TypeCase{"/logo.svg", "image/svg+xml"},
-                                           TypeCase{"/data.json", "application/json"},
-                                           TypeCase{"/LICENSE", "application/octet-stream"},
-                                           TypeCase{"/.hidden", "application/octet-stream"},
-                                           TypeCase{"/dir.js/readme", "application/octet-stream"},
-                                           TypeCase{"/archive.tar.gz", "application/octet-stream"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContentTypeTest,
+    ::testing::Values(TypeCase{"/index.html", "text/html; charset=utf-8"},
+                      TypeCase{"/assets/index-DA-81IAk.js", "text/javascript; charset=utf-8"},
+                      TypeCase{"/assets/index-No1P-f3m.css", "text/css; charset=utf-8"},
+                      TypeCase{"/assets/Style.CSS", "text/css; charset=utf-8"},
+                      TypeCase{"/app-icon.png", "image/png"},
+                      TypeCase{"/files/space-grotesk-latin-400.woff2", "font/woff2"},
+                      TypeCase{"/logo.svg", "image/svg+xml"}, TypeCase{"/data.json", "application/json"},
+                      TypeCase{"/LICENSE", "application/octet-stream"},
+                      TypeCase{"/.hidden", "application/octet-stream"},
+                      TypeCase{"/dir.js/readme", "application/octet-stream"},
+                      TypeCase{"/archive.tar.gz", "application/octet-stream"}));
 
 std::string read_fixture(const std::string& relative) {
   std::ifstream in(std::string(CORVELLA_FIXTURE_PAGE) + relative, std::ios::binary);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "heartbeat/heartbeat.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "heartbeat/heartbeat.h"
 #include "support/manual_clock.h"
 
 namespace corvella {
@@ -24,13 +25,13 @@ TEST_P(HeartbeatIntervalTest, ClampsToTheFloorAndDefaultsWhenAbsent) {
   EXPECT_EQ(heartbeat_interval(GetParam().given).count(), GetParam().expected_ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeartbeatIntervalTest,
-                         ::testing::Values(IntervalCase{std::nullopt, 10000}, IntervalCase{0, 2000},
-                                           IntervalCase{1000, 2000}, IntervalCase{2000, 2000},
-                                           IntervalCase{2001, 2001}, IntervalCase{5000, 5000},
-                                           IntervalCase{86'400'000, 86'400'000},
-                                           // Beyond any clock's range: must not overflow into a past deadline.
-                                           IntervalCase{UINT64_MAX, std::int64_t{1} << 40}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeartbeatIntervalTest,
+    ::testing::Values(IntervalCase{std::nullopt, 10000}, IntervalCase{0, 2000}, IntervalCase{1000, 2000},
+                      IntervalCase{2000, 2000}, IntervalCase{2001, 2001}, IntervalCase{5000, 5000},
+                      IntervalCase{86'400'000, 86'400'000},
+                      // Beyond any clock's range: must not overflow into a past deadline.
+                      IntervalCase{UINT64_MAX, std::int64_t{1} << 40}));
 
 // Real threads against a clock the test moves by hand. Each fixture releases its sleepers at the
 // end, so no detached thread outlives the test asleep on a clock that is gone.

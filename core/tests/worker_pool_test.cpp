@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "util/worker_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "util/worker_pool.h"
 
 namespace corvella {
 namespace {

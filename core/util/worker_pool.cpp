@@ -39,7 +39,8 @@ struct WorkerPool::Impl {
       const auto now = Clock::now();
       while (!timers.empty() && timers.top().due <= now) {
         // priority_queue::top is const; the task is moved out just before the pop discards it.
-        ready.push_back(std::move(const_cast<Timer&>(timers.top()).task));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        ready.push_back(std::move(
+            const_cast<Timer&>(timers.top()).task));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
         timers.pop();
       }
       if (!ready.empty()) {
@@ -63,7 +64,8 @@ struct WorkerPool::Impl {
 WorkerPool::WorkerPool(std::size_t threads) : impl_(std::make_unique<Impl>()) {
   if (threads == 0) threads = 1;
   impl_->threads.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->work(); });
+  for (std::size_t i = 0; i < threads; ++i)
+    impl_->threads.emplace_back([impl = impl_.get()] { impl->work(); });
 }
 
 WorkerPool::~WorkerPool() {

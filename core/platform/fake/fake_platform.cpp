@@ -24,7 +24,8 @@ std::vector<std::string> FakePlatform::bridge_windows() const {
   return labels;
 }
 
-void FakePlatform::deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) {
+void FakePlatform::deliver_event(std::string_view label, std::string_view event,
+                                 std::string_view payload_json) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(label), std::string(event), std::string(payload_json)});
 }
@@ -51,7 +52,9 @@ int FakePlatform::run() {
   return exit_code.value_or(0);
 }
 
-void FakePlatform::quit(int code) { exit_code = code; }
+void FakePlatform::quit(int code) {
+  exit_code = code;
+}
 
 int FakePlatform::run_pending() {
   int ran = 0;
@@ -68,7 +71,8 @@ int FakePlatform::run_pending() {
   }
 }
 
-FakePlatform::Answer FakePlatform::call(const CallOrigin& origin, std::string_view name, std::string_view args_json) {
+FakePlatform::Answer FakePlatform::call(const CallOrigin& origin, std::string_view name,
+                                        std::string_view args_json) {
   auto answer = std::make_shared<std::optional<Result<std::string>>>();
   call_handler_(origin, name, args_json, [answer](Result<std::string> reply) { *answer = std::move(reply); });
   return answer;

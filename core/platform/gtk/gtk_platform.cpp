@@ -58,7 +58,9 @@ class GtkPlatform final : public Platform {
   void set_resource_provider(ResourceProvider provider) override { resources_ = std::move(provider); }
 
   Status create_window(const WindowSpec& spec) override;
-  [[nodiscard]] bool has_window(std::string_view label) const override { return windows_.contains(std::string(label)); }
+  [[nodiscard]] bool has_window(std::string_view label) const override {
+    return windows_.contains(std::string(label));
+  }
   [[nodiscard]] std::vector<std::string> bridge_windows() const override;
   void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) override;
 
@@ -83,7 +85,8 @@ class GtkPlatform final : public Platform {
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer record);
   static void on_window_destroyed(GtkWidget* widget, gpointer record);
-  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                    gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
@@ -104,12 +107,13 @@ Status GtkPlatform::init() {
   // folder, not in one named after the executable.
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + options_.identifier + "/webview";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + options_.identifier + "/webview";
-  auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
-                                                       cache_dir.c_str(), nullptr));
+  auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                       "base-cache-directory", cache_dir.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) return fail("cannot create the web context");
 
-  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkPlatform::on_scheme_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkPlatform::on_scheme_request, this,
+                                         nullptr);
   auto* security = webkit_web_context_get_security_manager(context_.get());
   // A secure origin gives the page local storage and secure-context APIs like any https page.
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
@@ -117,13 +121,15 @@ Status GtkPlatform::init() {
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkPlatform::on_automation_started), this);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkPlatform::on_automation_started),
+                     this);
   }
 
   const auto icon = embed::default_window_icon_rgba();
-  auto bytes = adopt(g_bytes_new_static(icon.data(), icon.size()));
-  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
-                                                embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
+  GBytesPtr bytes(g_bytes_new_static(icon.data(), icon.size()));
+  auto pixbuf =
+      adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
+                                      embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
   gtk_window_set_default_icon(pixbuf.get());
   return {};
 }
@@ -140,16 +146,19 @@ void GtkPlatform::serve(WebKitURISchemeRequest* request) {
     resource = resources_(path);
   }
   if (!resource) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path != nullptr ? path : "");
+    GError* error =
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path != nullptr ? path : "");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
+  // The bytes stay in their string; GLib frees the string when the response is done with it.
   auto body = std::make_unique<std::string>(std::move(resource->bytes));
-  const auto size = static_cast<gint64>(body->size());
   const char* data = body->data();
-  auto bytes = adopt(g_bytes_new_with_free_func(
-      data, body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body.release()));
+  const std::size_t length = body->size();
+  const auto size = static_cast<gint64>(length);
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      data, length, [](gpointer text) { delete static_cast<std::string*>(text); }, body.release()));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_content_type(response.get(), resource->content_type.c_str());
@@ -163,11 +172,12 @@ void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
   webkit_user_content_manager_add_script(content, handle);
   webkit_user_script_unref(handle);
   auto* relay = webkit_user_script_new_for_world(kRelayScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr,
-                                                 nullptr);
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                                 nullptr, nullptr);
   webkit_user_content_manager_add_script(content, relay);
   webkit_user_script_unref(relay);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                         kBridgeWorld);
 }
 
 Status GtkPlatform::create_window(const WindowSpec& spec) {
@@ -180,7 +190,8 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
   record->content = adopt(webkit_user_content_manager_new());
   if (spec.bridge) {
     install_bridge(record->content.get());
-    g_signal_connect(record->content.get(), (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+    g_signal_connect(record->content.get(),
+                     (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                      G_CALLBACK(&GtkPlatform::on_script_message), record.get());
   }
 
@@ -213,12 +224,14 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
   if (!spec.maximizable) {
     // Ask the window manager not to offer maximizing; where one does it anyway, undo it.
     g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                       gdk_window_set_functions(gtk_widget_get_window(widget),
-                                                static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE |
-                                                                           GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+                       gdk_window_set_functions(
+                           gtk_widget_get_window(widget),
+                           static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE |
+                                                      GDK_FUNC_CLOSE));
                      }),
                      nullptr);
-    g_signal_connect(window, "window-state-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* event, gpointer) {
+    g_signal_connect(window, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* event, gpointer) {
                        if ((event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
                          gtk_window_unmaximize(GTK_WINDOW(widget));
                        }
@@ -268,17 +281,20 @@ std::vector<std::string> GtkPlatform::bridge_windows() const {
   return labels;
 }
 
-void GtkPlatform::deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) {
+void GtkPlatform::deliver_event(std::string_view label, std::string_view event,
+                                std::string_view payload_json) {
   auto it = windows_.find(std::string(label));
   if (it == windows_.end() || !it->second->bridge) return;
   const std::string script = "window.__corvellaDeliver && window.__corvellaDeliver(" +
-                             nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) + ");";
+                             nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) +
+                             ");";
   webkit_web_view_evaluate_javascript(it->second->view, script.c_str(), static_cast<gssize>(script.size()),
                                       kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkPlatform::post_to_main(std::function<void()> task) {
-  auto* boxed = new std::function<void()>(std::move(task));  // NOLINT(cppcoreguidelines-owning-memory): freed by GLib
+  auto* boxed =
+      new std::function<void()>(std::move(task));  // NOLINT(cppcoreguidelines-owning-memory): freed by GLib
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -288,8 +304,8 @@ void GtkPlatform::post_to_main(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-gboolean GtkPlatform::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                        gpointer data) {
+gboolean GtkPlatform::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                        WebKitScriptMessageReply* reply, gpointer data) {
   auto* record = static_cast<WindowRecord*>(data);
   record->platform->handle_message(*record, value, reply);
   return TRUE;
@@ -334,7 +350,8 @@ void GtkPlatform::on_automation_started(WebKitWebContext*, WebKitAutomationSessi
   guint64 major = 0;
   guint64 minor = 0;
   guint64 micro = 0;
-  std::sscanf(platform->options_.app_version.c_str(), "%lu.%lu.%lu", &major, &minor, &micro);  // NOLINT(cert-err34-c)
+  std::sscanf(platform->options_.app_version.c_str(), "%lu.%lu.%lu", &major, &minor,
+              &micro);  // NOLINT(cert-err34-c)
   webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);

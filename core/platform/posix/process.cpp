@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -13,8 +14,8 @@ namespace corvella::platform {
 
 std::string system_error_text(int code) {
   // strerror_r is the thread-safe form; GNU's variant may return a static text instead of filling buf.
-  char buffer[256] = {};
-  const char* text = strerror_r(code, buffer, sizeof buffer);
+  std::array<char, 256> buffer{};
+  const char* text = strerror_r(code, buffer.data(), buffer.size());
   return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 

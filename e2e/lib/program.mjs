@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Starts the real program through WebKitWebDriver and hands the test a webdriverio session on its
+// main window. Run under scripts/headless.sh (a private display, bus, keyring and HOME).
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { remote } from 'webdriverio';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '../..');
+export const artifactsDir = path.join(repoRoot, 'e2e', 'artifacts');
+
+export function programPath() {
+  return process.env.CORVELLA_BINARY ?? path.join(repoRoot, 'build', 'test', 'core', 'corvella-autodownload');
+}
+
+async function freePort() {
+  const server = createServer();
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const { port } = server.address();
+  server.close();
+  await once(server, 'close');
+  return port;
+}
+
+async function waitForDriver(port, driver) {
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+/**
+ * Starts WebKitWebDriver and, through it, the program with --automation.
+ * Returns { browser, stop }; stop() ends the session, the program and the driver.
+ */
+export async function startProgram() {
+  mkdirSync(artifactsDir, { recursive: true });
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+  try {
+    await waitForDriver(port, driver);
+    const browser = await remote({
+      hostname: '127.0.0.1',
+      port,
+      path: '/',
+      logLevel: 'error',
+      connectionRetryCount: 0,
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: programPath(), args: ['--automation'] },
+      },
+    });
+    const stop = async () => {
+      try {
+        await browser.deleteSession();
+      } finally {
+        driver.kill('SIGTERM');
+      }
+    };
+    return { browser, stop };
+  } catch (error) {
+    driver.kill('SIGTERM');
+    throw error;
+  }
+}
+
+/** Waits until the page says it has rendered; the load signal alone comes too early. */
+export async function waitForPageReady(browser) {
+  await browser.waitUntil(
+    () => browser.execute(() => document.documentElement.dataset.ready === 'true'),
+    { timeout: 15000, timeoutMsg: 'the page never said it was ready' },
+  );
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs everything the build, the program and the tests need on Debian 12. Safe to run again:
+# it installs only what is missing.
+source "$(dirname "$0")/lib.sh"
+
+BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev
+  libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libbrotli-dev libpng-dev libidn2-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
+TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
+  xdotool brotli)
+
+missing=()
+for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "Installing Debian packages: ${missing[*]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+command -v node >/dev/null || die "Node.js is missing: install Node.js 20.19 or newer (22.12 or newer also works)."
+node -e '
+  const [major, minor] = process.versions.node.split(".").map(Number);
+  if (!((major === 20 && minor >= 19) || (major === 22 && minor >= 12) || major > 22)) {
+    console.error(`Node.js ${process.versions.node} is too old: the page build needs 20.19+ or 22.12+.`);
+    process.exit(1);
+  }' || die "Node.js is too old for the page build."
+
+for project in ui e2e; do
+  dir="$ROOT/$project"
+  [ -f "$dir/package-lock.json" ] || continue
+  # npm ci wipes node_modules; skip it while the installed tree still matches the lock file.
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    say "Installing npm packages of $project/"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done
