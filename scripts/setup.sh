@@ -8,7 +8,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-
   libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcurl4-openssl-dev nlohmann-json3-dev
   libbrotli-dev libpng-dev libidn2-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
-  xdotool brotli)
+  xdotool brotli python3)
 
 missing=()
 for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do

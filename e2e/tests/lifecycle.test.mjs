@@ -1,47 +1,48 @@
 // SPDX-License-Identifier: MIT
+// The program on its own, without the driver: WebKitWebDriver ends the program with its last
+// window, which is exactly what must not happen when a user closes the main window.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { after, before, describe, it } from 'node:test';
+import { execFileSync, spawn } from 'node:child_process';
+import path from 'node:path';
+import { after, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 
-import { programPath, startProgram, waitForPageReady } from '../lib/program.mjs';
+import { programPath, repoRoot } from '../lib/program.mjs';
 
-function programPids() {
+const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
+
+function windowsOf(pid, name) {
   try {
-    return execFileSync('pgrep', ['-f', '-x', programPath() + '( .*)?'], { encoding: 'utf8' })
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', name], {
+      encoding: 'utf8',
+    })
       .split('\n')
-      .filter(Boolean)
-      .map(Number);
+      .filter(Boolean);
   } catch {
-    return [];
+    return []; // xdotool exits 1 when nothing matches
   }
 }
 
+async function waitFor(condition, what) {
+  for (let i = 0; i < 100; i += 1) {
+    if (condition()) return;
+    await sleep(100);
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
 describe('closing the main window', () => {
-  let program;
-  let pids = [];
-
-  before(async () => {
-    program = await startProgram();
-    await waitForPageReady(program.browser);
-    pids = programPids();
-  });
-
-  after(async () => {
-    // Nothing in the program quits it yet but the tray's Quit: end it by its PID.
-    for (const pid of pids) {
-      try {
-        process.kill(pid, 'SIGTERM');
-      } catch {
-        // already gone
-      }
-    }
-    await program?.stop().catch(() => undefined);
-  });
+  const program = spawn(programPath(), [], { stdio: ['ignore', 'inherit', 'inherit'] });
+  after(() => program.kill('SIGTERM'));
 
   it('destroys the window and leaves the process running', async () => {
-    assert.equal(pids.length, 1, `expected one program process, found ${pids.length}`);
-    await program.browser.closeWindow();
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    assert.doesNotThrow(() => process.kill(pids[0], 0), 'the process is still alive');
+    await waitFor(() => windowsOf(program.pid, '^Corvella Auto-Downloader$').length === 1, 'the main window');
+    const [window] = windowsOf(program.pid, '^Corvella Auto-Downloader$');
+    execFileSync('python3', [closeWindowTool, window]);
+
+    await waitFor(() => windowsOf(program.pid, '^Corvella Auto-Downloader$').length === 0, 'the window to go');
+    await sleep(500);
+    assert.equal(program.exitCode, null, 'the process is still running');
+    assert.equal(program.signalCode, null);
   });
 });
