@@ -6,7 +6,9 @@
 #include "app/app_commands.h"
 #include "bridge/access.h"
 #include "embed/embedded_resources.h"
+#include "download/download_command.h"
 #include "heartbeat/heartbeat_commands.h"
+#include "local/local_commands.h"
 #include "signin/signin_window_spec.h"
 
 namespace corvella {
@@ -50,8 +52,20 @@ void Application::register_services() {
 }
 
 void Application::register_commands() {
+  auto schedule = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+    if (delay.count() <= 0) {
+      workers_.submit(std::move(task));
+    } else {
+      workers_.submit_after(delay, std::move(task));
+    }
+  };
+  download::register_download_command(
+      registry_, std::make_shared<download::Downloader>(download::download_client_config(),
+                                                        std::string(build::SERVICE_DOMAIN), schedule));
+  local::register_local_commands(registry_, {platform::kSystemPrograms, std::string(build::SERVICE_DOMAIN), {}});
   register_heartbeat_commands(
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
+  register_tray_commands(registry_, [state = state_] { return state->tray; }, platform_);
 }
 
 Status Application::setup() {

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "net/url.h"
+
+namespace corvella::net {
+
+namespace {
+
+struct EasyCleanup {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyCleanup>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool has_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool is_redirect_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string describe(std::string_view kind, std::string_view url, std::string_view detail) {
+  std::string text(kind);
+  if (!url.empty()) text.append(" for url (").append(url).append(")");
+  if (!detail.empty()) text.append(": ").append(detail);
+  return text;
+}
+
+// Plain words without numbers: the page recognises failures by phrases and by three-digit
+// status codes, so a port or a byte count in here could be taken for a status.
+std::string_view curl_detail(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "operation timed out";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "could not resolve host";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "could not resolve proxy";
+    case CURLE_COULDNT_CONNECT:
+      return "could not connect";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "TLS handshake failed";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "server certificate not trusted";
+    case CURLE_RECV_ERROR:
+      return "connection reset while receiving";
+    case CURLE_SEND_ERROR:
+      return "connection reset while sending";
+    case CURLE_PARTIAL_FILE:
+      return "connection closed before the whole body arrived";
+    case CURLE_GOT_NOTHING:
+      return "connection closed without a response";
+    case CURLE_WEIRD_SERVER_REPLY:
+      return "malformed response from the server";
+    default:
+      return curl_easy_strerror(code);
+  }
+}
+
+struct Transfer {
+  ResponseSink* sink = nullptr;
+  // Progress watch: the transfer fails when no byte has moved for the stall time.
+  std::chrono::steady_clock::duration stall_timeout{};
+  std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+  curl_off_t last_bytes = -1;
+  bool stalled = false;
+  ResponseHead head;
+  bool head_delivered = false;
+  std::optional<std::string> sink_error;
+
+  [[nodiscard]] bool is_redirect() const {
+    return is_redirect_status(head.status) && head.header("location");
+  }
+
+  bool deliver_head() {
+    head_delivered = true;
+    if (auto accepted = sink->on_head(head); !accepted) {
+      sink_error = accepted.error();
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // A new response begins (after a 100 Continue, or the first one): forget the last one's.
+    transfer.head.headers.clear();
+    transfer.head.content_length.reset();
+    const auto space = line.find(' ');
+    transfer.head.status = 0;
+    if (space != std::string_view::npos) {
+      for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        transfer.head.status = transfer.head.status * 10 + (line[i] - '0');
+      }
+    }
+    return line.size();
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return line.size();
+  HttpHeader header{std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))};
+  if (equals_ignoring_case(header.name, "content-length")) {
+    const std::string_view value = header.value;
+    if (!value.empty() && value.size() <= 19 &&
+        value.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::uint64_t length = 0;
+      for (char c : value) length = length * 10 + static_cast<std::uint64_t>(c - '0');
+      transfer.head.content_length = length;
+    }
+  }
+  transfer.head.headers.push_back(std::move(header));
+  return line.size();
+}
+
+size_t on_write(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (transfer.is_redirect()) return length;  // a redirect's own body is of no interest
+  if (!transfer.head_delivered && !transfer.deliver_head()) return 0;
+  if (auto accepted = transfer.sink->on_body(std::string_view(data, length)); !accepted) {
+    transfer.sink_error = accepted.error();
+    return 0;
+  }
+  return length;
+}
+
+int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, curl_off_t upload_total,
+                curl_off_t upload_now) {
+  (void)download_total;
+  (void)upload_total;
+  auto& transfer = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  const curl_off_t bytes = download_now + upload_now;
+  if (bytes != transfer.last_bytes) {
+    transfer.last_bytes = bytes;
+    transfer.last_progress = now;
+    return 0;
+  }
+  if (now - transfer.last_progress < transfer.stall_timeout) return 0;
+  transfer.stalled = true;
+  return 1;  // abort
+}
+
+std::optional<std::string> host_of(const std::string& url) {
+  auto parsed = parse_url(url);
+  if (!parsed.ok() || parsed->scheme() != "https") return std::nullopt;
+  return parsed->hostname();
+}
+
+}  // namespace
+
+std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
+  for (const auto& header : headers) {
+    if (equals_ignoring_case(header.name, name)) return header.value;
+  }
+  return std::nullopt;
+}
+
+std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpRequest& request,
+                                   ResponseSink& sink) {
+  using Kind = HttpFailure::Kind;
+  init_curl_once();
+
+  for (const auto& header : request.headers) {
+    if (has_line_break(header.name) || has_line_break(header.value)) {
+      return HttpFailure{Kind::builder, describe("builder error", request.url, "invalid header value")};
+    }
+  }
+  for (const auto& header : request.credentials) {
+    if (has_line_break(header.name) || has_line_break(header.value)) {
+      return HttpFailure{Kind::builder, describe("builder error", request.url, "invalid header value")};
+    }
+  }
+
+  EasyPtr easy(curl_easy_init());
+  if (!easy)
+    return HttpFailure{Kind::builder, describe("builder error", request.url, "cannot create a client")};
+
+  const auto approved_host = host_of(request.url);
+  SlistPtr resolve;
+  for (const auto& entry : config.resolve) resolve.reset(curl_slist_append(resolve.release(), entry.c_str()));
+
+  std::string url = request.url;
+  std::string method = request.method;
+  std::optional<std::string> body = request.body;
+  for (int redirects = 0;; ++redirects) {
+    Transfer transfer;
+    transfer.sink = &sink;
+    transfer.stall_timeout = config.stall_timeout;
+
+    SlistPtr headers;
+    const auto add = [&headers](const HttpHeader& header) {
+      // "Name;" is curl's way to send a header whose value is empty.
+      const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+      headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    };
+    for (const auto& header : request.headers) add(header);
+    const auto current_host = host_of(url);
+    if (approved_host && current_host == approved_host) {
+      for (const auto& header : request.credentials) add(header);
+    }
+
+    CURL* handle = easy.get();
+    curl_easy_reset(handle);
+    curl_blob roots{
+        const_cast<char*>(config.trusted_roots_pem.data()),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        config.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.connect_timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
+    curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    if (resolve) curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    if (method == "HEAD") {
+      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (method != "GET") {
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (body && method != "GET" && method != "HEAD") {
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    transfer.head.url = url;
+    if (code != CURLE_OK) {
+      if (transfer.sink_error) return HttpFailure{Kind::sink, *transfer.sink_error};
+      const std::string_view detail = transfer.stalled ? "operation timed out" : curl_detail(code);
+      if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL ||
+          code == CURLE_BAD_FUNCTION_ARGUMENT) {
+        return HttpFailure{Kind::builder, describe("builder error", url, curl_detail(code))};
+      }
+      if (transfer.head_delivered)
+        return HttpFailure{Kind::body, describe("error decoding response body", url, detail)};
+      return HttpFailure{Kind::send, describe("error sending request", url, detail)};
+    }
+
+    if (transfer.is_redirect()) {
+      if (redirects + 1 > config.max_redirects) {
+        return HttpFailure{Kind::redirect, describe("error following redirect", url, "too many redirects")};
+      }
+      char* next = nullptr;
+      curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
+      if (next == nullptr) {
+        return HttpFailure{Kind::redirect, describe("error following redirect", url, "unusable location")};
+      }
+      url = next;
+      // What browsers do: 303 always, 301 and 302 after a POST, turn into a GET without a body.
+      if ((transfer.head.status == 303 && method != "HEAD") ||
+          ((transfer.head.status == 301 || transfer.head.status == 302) && method == "POST")) {
+        method = "GET";
+        body.reset();
+      }
+      continue;
+    }
+    if (!transfer.head_delivered && !transfer.deliver_head())
+      return HttpFailure{Kind::sink, *transfer.sink_error};
+    return std::nullopt;
+  }
+}
+
+}  // namespace corvella::net

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace corvella::net {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpClientConfig {
+  std::chrono::milliseconds connect_timeout{30'000};
+  // A transfer that receives nothing for this long fails; a slow but moving one never does.
+  std::chrono::milliseconds stall_timeout{180'000};
+  int max_redirects = 10;
+  // PEM roots trusted for TLS, and nothing else (not the system store).
+  std::string_view trusted_roots_pem;
+  // "host:port:address" entries that bypass name resolution (tests map fake names to loopback).
+  std::vector<std::string> resolve;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;  // absolute, as the URL parser serialises it
+  std::vector<HttpHeader> headers;
+  // Sent only while the request stays on https and on the first address's host: a redirect
+  // elsewhere must never carry a credential to a host nobody approved.
+  std::vector<HttpHeader> credentials;
+  std::optional<std::string> body;
+};
+
+struct ResponseHead {
+  long status = 0;
+  std::string url;  // after redirects
+  std::vector<HttpHeader> headers;
+  std::optional<std::uint64_t> content_length;  // only when the response declares an exact one
+  [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
+};
+
+// Receives the final response (never a redirect) as it arrives. An error text returned by either
+// call stops the transfer; perform() then reports it as a sink failure.
+class ResponseSink {
+ public:
+  ResponseSink() = default;
+  ResponseSink(const ResponseSink&) = delete;
+  ResponseSink& operator=(const ResponseSink&) = delete;
+  ResponseSink(ResponseSink&&) = delete;
+  ResponseSink& operator=(ResponseSink&&) = delete;
+  virtual ~ResponseSink() = default;
+
+  virtual Status on_head(const ResponseHead& head) = 0;
+  virtual Status on_body(std::string_view chunk) = 0;
+};
+
+struct HttpFailure {
+  enum class Kind {
+    client,    // no client could be made at all
+    builder,   // the request could not be formed
+    send,      // no response head arrived
+    body,      // the head arrived, the body did not (completely)
+    redirect,  // too many redirects
+    sink,      // the sink refused; `description` is its own text
+  };
+  Kind kind;
+  // Begins with the kind's phrase ("error sending request", "error decoding response body",
+  // "builder error", "error following redirect") and names the address when it is known:
+  // " for url (" + address + ")".
+  std::string description;
+};
+
+// One request with a fresh connection, blocking the calling thread (run it on a worker).
+[[nodiscard]] std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpRequest& request,
+                                                 ResponseSink& sink);
+
+// The roots compiled into the program from the build machine's public CA set (plus a local test CA
+// in demo and test builds).
+[[nodiscard]] std::string_view builtin_trusted_roots();
+
+}  // namespace corvella::net

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvella::net {
+
+// Reads a body as text in the character set its Content-Type names (UTF-8 when none is named),
+// answering UTF-8 in which every undecodable byte sequence became U+FFFD.
+[[nodiscard]] std::string decode_body_text(std::string_view bytes, std::string_view content_type);
+
+}  // namespace corvella::net

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include "download/download.h"
+#include "download/rules.h"
+
+namespace corvella::download {
+namespace {
+
+constexpr const char* kDomain = "corvella.test";
+constexpr const char* kProxied =
+    "https://www.corvella.test/web/api/sftpgo-user/files?path=%2FStorage%2Fa.txt";
+constexpr const char* kDirect = "https://eu.storage.corvella.test/api/v2/user/files?path=%2FStorage%2Fa.txt";
+
+struct CheckCase {
+  const char* name;
+  const char* local_path;
+  const char* url;
+  const char* mode;
+  const char* server_url;  // nullptr: absent
+  const char* expected;    // nullptr: passes every check
+};
+
+class DownloadChecksTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(DownloadChecksTest, ChecksPathAndAddressInOrderBeforeAnythingIsSent) {
+  const auto& c = GetParam();
+  DownloadArgs args{c.local_path, c.url, c.mode, std::string("token"), std::nullopt, std::string("key"), 0};
+  if (c.server_url != nullptr) args.serverUrl = c.server_url;
+  auto checked = check_download(args, kDomain);
+  if (c.expected == nullptr) {
+    EXPECT_TRUE(checked.ok()) << checked.error();
+  } else {
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error(), c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadChecksTest,
+    ::testing::Values(
+        CheckCase{"EmptyPath", "", kProxied, "proxied", nullptr, "Invalid download path"},
+        CheckCase{"RelativePath", "Downloads/a.txt", kProxied, "proxied", nullptr,
+                  "Download path must be absolute"},
+        CheckCase{"DotDot", "/Users/a/../b.txt", kProxied, "proxied", nullptr, "Invalid download path"},
+        CheckCase{"TrailingDotDot", "/Users/a/..", kProxied, "proxied", nullptr, "Invalid download path"},
+        CheckCase{"InnerDotIsFine", "/Users/a/./b.txt", kProxied, "proxied", nullptr, nullptr},
+        CheckCase{"DotsInNamesAreFine", "/Users/a/..b/c..", kProxied, "proxied", nullptr, nullptr},
+        CheckCase{"PathBeforeUrl", "", "nonsense", "direct", nullptr, "Invalid download path"},
+        CheckCase{"Unparsable", "/a", "not a url", "proxied", nullptr,
+                  "Invalid download URL: relative URL without a base"},
+        CheckCase{"BadPort", "/a", "https://www.corvella.test:99999/web/api/sftpgo-user/files", "proxied",
+                  nullptr, "Invalid download URL: invalid port number"},
+        CheckCase{"CapitalSchemeAndHost", "/a", "HTTPS://WWW.CORVELLA.TEST/web/api/sftpgo-user/files?path=x",
+                  "proxied", nullptr, nullptr},
+        CheckCase{"PlainHttpBeforeHost", "/a", "http://evil.example/x", "proxied", nullptr,
+                  "Download URL must use HTTPS"},
+        CheckCase{"UserInfo", "/a", "https://u:p@www.corvella.test/web/api/sftpgo-user/files", "proxied",
+                  nullptr, "Invalid download URL"},
+        CheckCase{"Ipv4", "/a", "https://127.0.0.1/web/api/sftpgo-user/files", "proxied", nullptr,
+                  "Invalid download URL host"},
+        CheckCase{"Ipv4InHex", "/a", "https://0x7f.1/api/v2/user/files", "direct", nullptr,
+                  "Invalid download URL host"},
+        CheckCase{"Ipv6", "/a", "https://[::1]/web/api/sftpgo-user/files", "proxied", nullptr,
+                  "Download URL host is not allowed"},
+        CheckCase{"ProxiedOnStorageHost", "/a", "https://eu.storage.corvella.test/web/api/sftpgo-user/files",
+                  "proxied", nullptr, "Download URL host is not allowed"},
+        CheckCase{"ProxiedOnBareDomain", "/a", "https://corvella.test/web/api/sftpgo-user/files", "proxied",
+                  nullptr, nullptr},
+        CheckCase{"ProxiedWrongPath", "/a", "https://www.corvella.test/api/v2/user/files", "proxied", nullptr,
+                  "Invalid download URL path"},
+        CheckCase{"DirectOnStorageHost", "/a", kDirect, "direct", nullptr, nullptr},
+        CheckCase{"DirectLookalikeHost", "/a", "https://corvella.test.evil.example/api/v2/user/files",
+                  "direct", nullptr, "Download URL host is not allowed"},
+        CheckCase{"DirectSuffixWithoutDot", "/a", "https://evilcorvella.test/api/v2/user/files", "direct",
+                  nullptr, "Download URL host is not allowed"},
+        CheckCase{"DirectWrongPath", "/a", "https://eu.storage.corvella.test/web/api/sftpgo-user/files",
+                  "direct", nullptr, "Invalid download URL path"},
+        CheckCase{"DirectEncodedDotsDoNotEscapePrefix", "/a",
+                  "https://eu.storage.corvella.test/api/v2/user/%2e%2e/x", "direct", nullptr,
+                  "Invalid download URL path"},
+        CheckCase{"ServerOnOtherPortMatches", "/a", kDirect, "direct",
+                  "https://eu.storage.corvella.test:8444", nullptr},
+        CheckCase{"ServerOnOtherHost", "/a", kDirect, "direct", "https://us.storage.corvella.test",
+                  "Download URL does not match storage server"},
+        CheckCase{"ServerUnparsable", "/a", kDirect, "direct", "storage",
+                  "Invalid server URL: relative URL without a base"},
+        CheckCase{"CapitalMode", "/a", kDirect, "Direct", nullptr, "Invalid auth mode"},
+        CheckCase{"EmptyMode", "/a", kDirect, "", nullptr, "Invalid auth mode"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(DownloadRulesTest, TransientPhrasesIgnoringCase) {
+  for (const char* text :
+       {"Network error: whatever", "Could not read file data: x", "x ERROR DECODING RESPONSE BODY",
+        "Connection reset", "connection closed", "Broken pipe (os error 32)", "Timed out",
+        "Incomplete download: got 1 bytes", "error sending request", "Download failed (502 Bad Gateway)",
+        "Download failed (503 Service Unavailable)", "bad gateway", "service unavailable",
+        "Permission timed out (os error 110)"}) {
+    EXPECT_TRUE(is_transient_failure(text)) << text;
+  }
+  for (const char* text : {"Download failed (404 Not Found)", "Download was empty", "Missing access token",
+                           "Invalid download URL", "Incomplete write: disk has 1 bytes, expected 2",
+                           "Permission denied (os error 13)", ""}) {
+    EXPECT_FALSE(is_transient_failure(text)) << text;
+  }
+}
+
+TEST(DownloadRulesTest, ReasonPhrases) {
+  EXPECT_EQ(reason_phrase(404), "Not Found");
+  EXPECT_EQ(reason_phrase(502), "Bad Gateway");
+  EXPECT_EQ(reason_phrase(503), "Service Unavailable");
+  EXPECT_EQ(reason_phrase(418), "I'm a teapot");
+  EXPECT_EQ(reason_phrase(599), "<unknown status code>");
+  EXPECT_EQ(reason_phrase(0), "<unknown status code>");
+}
+
+TEST(DownloadRulesTest, ServiceAndProxyHosts) {
+  EXPECT_TRUE(is_service_host("corvella.test", kDomain));
+  EXPECT_TRUE(is_service_host("a.b.corvella.test", kDomain));
+  EXPECT_FALSE(is_service_host("xcorvella.test", kDomain));
+  EXPECT_FALSE(is_service_host(".corvella.test", kDomain));
+  EXPECT_FALSE(is_service_host("corvella.test.example", kDomain));
+  EXPECT_FALSE(is_service_host("", kDomain));
+  EXPECT_TRUE(is_proxy_host("www.corvella.test", kDomain));
+  EXPECT_TRUE(is_proxy_host("corvella.test", kDomain));
+  EXPECT_FALSE(is_proxy_host("api.corvella.test", kDomain));
+  EXPECT_FALSE(is_proxy_host("www.xcorvella.test", kDomain));
+}
+
+TEST(DownloadRulesTest, PartFileBesideTheTarget) {
+  EXPECT_EQ(part_path_for("/Users/a/In/report.pdf"), "/Users/a/In/report.pdf.part");
+  EXPECT_EQ(part_path_for("/Users/a/In/"), "/Users/a/In.part");
+  EXPECT_EQ(part_path_for("/"), "/download.part");
+  EXPECT_EQ(part_path_for("/.hidden"), "/.hidden.part");
+}
+
+}  // namespace
+}  // namespace corvella::download

@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: MIT
+#include "download/download.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/fault_server.h"
+
+namespace corvella::download {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultServer;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Downloads against the misbehaving server. Pauses between attempts are recorded and skipped, so
+// four attempts take no time; everything else is the real thing.
+class DownloadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new FaultServer(); }  // NOLINT(cppcoreguidelines-owning-memory)
+  static void TearDownTestSuite() {
+    delete server;  // NOLINT(cppcoreguidelines-owning-memory)
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("corvella-download-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    config = server->client_config();
+    config.stall_timeout = std::chrono::milliseconds(1000);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  [[nodiscard]] std::size_t request_count() const { return server->requests().size(); }
+
+  DownloadArgs proxied(const std::string& query, const std::string& local = "") {
+    return DownloadArgs{
+        local.empty() ? (dir / "In" / "a.txt").string() : local,
+        server->url("www.corvella.test", "/web/api/sftpgo-user/files?path=%2FStorage%2Fa.txt&" + query),
+        "proxied",
+        std::string("access-token"),
+        server->url("eu.storage.corvella.test", ""),
+        std::nullopt,
+        std::nullopt};
+  }
+  DownloadArgs direct(const std::string& query, const std::string& key = "api-key") {
+    return DownloadArgs{
+        (dir / "In" / "a.txt").string(),
+        server->url("eu.storage.corvella.test", "/api/v2/user/files?path=%2FStorage%2Fa.txt&" + query),
+        "direct",
+        std::nullopt,
+        std::nullopt,
+        key,
+        std::nullopt};
+  }
+
+  // Runs one download to its end, as the command does, and answers its result.
+  Status download(DownloadArgs args) {
+    pauses.clear();
+    std::vector<std::function<void()>> tasks;
+    auto downloader = std::make_shared<Downloader>(
+        config, "corvella.test", [&](std::chrono::milliseconds delay, std::function<void()> task) {
+          if (delay.count() > 0) pauses.push_back(delay.count());
+          tasks.push_back(std::move(task));
+        });
+    std::optional<Status> result;
+    downloader->start(std::move(args), [&](Status status) { result = std::move(status); });
+    for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i]();
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(fail("never finished"));
+  }
+
+  static FaultServer* server;
+  fs::path dir;
+  net::HttpClientConfig config;
+  std::vector<long> pauses;
+};
+
+FaultServer* DownloadTest::server = nullptr;
+
+TEST_F(DownloadTest, ProxiedSendsTheBearerTokenAndServerAddressAndWritesTheFile) {
+  const std::size_t before = request_count();
+  ASSERT_TRUE(download(proxied("body=proxied%20bytes")).ok());
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "proxied bytes");  // the missing folder was created
+  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+
+  const auto log = server->requests();
+  ASSERT_EQ(log.size(), before + 1);
+  const auto& headers = log.back()["headers"];
+  EXPECT_EQ(headers["authorization"], "Bearer access-token");
+  EXPECT_EQ(headers["x-server-url"], server->url("eu.storage.corvella.test", ""));
+  EXPECT_FALSE(headers.contains("x-sftpgo-api-key"));
+  EXPECT_FALSE(headers.contains("user-agent"));
+}
+
+TEST_F(DownloadTest, DirectSendsOnlyTheApiKey) {
+  ASSERT_TRUE(download(direct("body=direct")).ok());
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "direct");
+  const auto log = server->requests();
+  const auto& headers = log.back()["headers"];
+  EXPECT_EQ(headers["x-sftpgo-api-key"], "api-key");
+  EXPECT_FALSE(headers.contains("authorization"));
+  EXPECT_FALSE(headers.contains("x-server-url"));
+}
+
+TEST_F(DownloadTest, AnExistingTargetIsReplacedAndAStalePartFileOverwritten) {
+  fs::create_directories(dir / "In");
+  write_file(dir / "In" / "a.txt", "old contents that are longer");
+  write_file(dir / "In" / "a.txt.part", "stale part from an earlier failure, longer than the new body");
+  ASSERT_TRUE(download(proxied("body=new")).ok());
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "new");
+  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+}
+
+TEST_F(DownloadTest, ChunkedBodyWithoutLengthIsFine) {
+  ASSERT_TRUE(download(proxied("case=chunked&body=streamed")).ok());
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "streamed");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* query;
+  const char* expected_prefix;
+  int attempts;
+};
+
+class DownloadFailureTest : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailureTest, FailsWithItsTextAfterItsAttemptsAndLeavesTheTargetAlone) {
+  fs::create_directories(dir / "In");
+  write_file(dir / "In" / "a.txt", "good old file");
+  const std::size_t before = request_count();
+
+  auto result = download(proxied(GetParam().query));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().substr(0, std::string(GetParam().expected_prefix).size()),
+            GetParam().expected_prefix)
+      << result.error();
+  EXPECT_EQ(request_count() - before, static_cast<std::size_t>(GetParam().attempts));
+  const std::vector<long> growing{400, 800, 1200};
+  EXPECT_EQ(pauses, std::vector<long>(growing.begin(), growing.begin() + (GetParam().attempts - 1)));
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "good old file");
+  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailureTest,
+    ::testing::Values(
+        FailureCase{"NotFoundEmpty", "case=status&status=404&body=", "Download failed (404 Not Found)", 1},
+        FailureCase{"BusyOnEveryAttempt", "case=status&status=503&body=busy",
+                    "Download failed (503 Service Unavailable \xE2\x80\x94 busy)", 4},
+        FailureCase{"BadGateway", "case=status&status=502&body=", "Download failed (502 Bad Gateway)", 4},
+        FailureCase{"UnknownStatus",
+                    "case=status&status=599&body=", "Download failed (599 <unknown status code>)", 1},
+        FailureCase{"JsonBodyKeptWhole",
+                    "case=status&status=500&type=application%2Fjson&body=%7B%22message%22%3A%22x%22%7D%0A",
+                    "Download failed (500 Internal Server Error \xE2\x80\x94 {\"message\":\"x\"}\n)", 1},
+        FailureCase{"UndecodableBytes", "case=status&status=404&bytes=6f6bff",
+                    "Download failed (404 Not Found \xE2\x80\x94 ok\xEF\xBF\xBD)", 1},
+        FailureCase{"Latin1Body", "case=status&status=404&type=text%2Fplain%3B%20charset%3Dlatin1&bytes=e9",
+                    "Download failed (404 Not Found \xE2\x80\x94 \xC3\xA9)", 1},
+        FailureCase{"ResetMidBody", "case=reset",
+                    "Could not read file data: error decoding response body for url (", 4},
+        FailureCase{"ShorterThanContentLength", "case=short",
+                    "Could not read file data: error decoding response body for url (", 4},
+        FailureCase{"Stalled", "case=stall",
+                    "Could not read file data: error decoding response body for url (", 4},
+        FailureCase{"EmptyBody", "body=", "Download was empty", 1},
+        FailureCase{"EmptyChunkedBody", "case=chunked&body=", "Download was empty", 1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DownloadTest, TenRedirectsAreFollowedAndTheEleventhIsAnError) {
+  const std::size_t before = request_count();
+  auto result = download(proxied("case=loop"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().rfind("Network error: error following redirect for url (", 0), 0U)
+      << result.error();
+  // Each attempt makes the request and follows ten redirects; as a network error it is tried four times.
+  EXPECT_EQ(request_count() - before, 44U);
+  EXPECT_EQ(pauses.size(), 3U);
+}
+
+TEST_F(DownloadTest, ExpectedSizeAndDeclaredLengthChecks) {
+  auto args = proxied("body=12345");
+  args.expectedSize = 6;
+  auto result = download(args);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Incomplete download: got 5 bytes, remote size was 6");
+  EXPECT_EQ(pauses.size(), 3U);  // transient: all four attempts
+
+  for (std::int64_t unknown : {0, -1}) {
+    args.expectedSize = unknown;
+    EXPECT_TRUE(download(args).ok()) << unknown;
+  }
+  args = proxied("body=");
+  args.expectedSize = 0;
+  EXPECT_EQ(download(args).error(), "Download was empty");
+}
+
+TEST_F(DownloadTest, CredentialChecksFailWithoutTraffic) {
+  const std::size_t before = request_count();
+  auto args = proxied("");
+  args.accessToken.reset();
+  EXPECT_EQ(download(args).error(), "Missing access token");
+  args = proxied("");
+  args.serverUrl.reset();
+  EXPECT_EQ(download(args).error(), "Missing server URL");
+  for (auto [server_url, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"nonsense", "Invalid server URL: relative URL without a base"},
+           {"http://eu.storage.corvella.test", "Server URL must use HTTPS"},
+           {"https://u:p@eu.storage.corvella.test", "Invalid server URL"},
+           {"https://evil.example", "Server URL host is not allowed"},
+           {"https://127.0.0.1", "Server URL host is not allowed"},
+           {"https://[::1]", "Server URL host is not allowed"}}) {
+    args = proxied("");
+    args.serverUrl = server_url;
+    EXPECT_EQ(download(args).error(), expected) << server_url;
+  }
+  auto direct_args = direct("");
+  direct_args.apiKey.reset();
+  EXPECT_EQ(download(direct_args).error(), "Missing SFTPGo API key");
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_EQ(request_count(), before);
+}
+
+TEST_F(DownloadTest, AnApiKeyWithALineBreakIsABuilderErrorOnEveryAttempt) {
+  const std::size_t before = request_count();
+  auto result = download(direct("", "key\r\nX-Injected: yes"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().rfind("Network error: builder error for url (", 0), 0U) << result.error();
+  EXPECT_EQ(pauses, (std::vector<long>{400, 800, 1200}));
+  EXPECT_EQ(request_count(), before);
+}
+
+TEST_F(DownloadTest, ARedirectToAnotherHostCarriesNoCredential) {
+  auto args = direct("case=redirect&to=" + std::string("https%3A%2F%2Fother.example%3A") +
+                     std::to_string(server->port()) + "%2Fapi%2Fv2%2Fuser%2Ffiles%3Fbody%3Dmoved");
+  ASSERT_TRUE(download(args).ok());
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "moved");
+  const auto log = server->requests();
+  const auto& first = log[log.size() - 2]["headers"];
+  const auto& second = log.back()["headers"];
+  EXPECT_EQ(first["x-sftpgo-api-key"], "api-key");
+  EXPECT_EQ(log.back()["host"], "other.example:" + std::to_string(server->port()));
+  EXPECT_FALSE(second.contains("x-sftpgo-api-key"));
+  EXPECT_FALSE(second.contains("authorization"));
+  EXPECT_FALSE(second.contains("x-server-url"));
+
+  // The same host keeps them, so that a relative redirect of the server itself still works.
+  auto proxied_args = proxied("case=redirect&to=%2Fweb%2Fapi%2Fsftpgo-user%2Ffiles%3Fbody%3Dsame");
+  ASSERT_TRUE(download(proxied_args).ok());
+  EXPECT_EQ(server->requests().back()["headers"]["authorization"], "Bearer access-token");
+}
+
+TEST_F(DownloadTest, OnlyTheGivenRootsAreTrusted) {
+  config.trusted_roots_pem = net::builtin_trusted_roots();  // the public set does not know the test CA
+  auto result = download(proxied(""));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().rfind("Network error: error sending request for url (", 0), 0U) << result.error();
+  EXPECT_NE(result.error().find("certificate"), std::string::npos) << result.error();
+}
+
+TEST_F(DownloadTest, AFolderThatCannotBeCreatedGivesTheSystemsText) {
+  write_file(dir / "blocker", "a file where a folder should be");
+  auto result = download(proxied("", (dir / "blocker" / "a.txt").string()));
+  EXPECT_EQ(result.error(), "File exists (os error 17)");
+  result = download(proxied("", (dir / "blocker" / "deeper" / "a.txt").string()));
+  EXPECT_EQ(result.error(), "Not a directory (os error 20)");
+
+  if (::geteuid() != 0) {  // root writes anywhere; a read-only folder only stops everyone else
+    fs::create_directories(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0555);
+    result = download(proxied("", (dir / "locked" / "a.txt").string()));
+    EXPECT_EQ(result.error(), "Permission denied (os error 13)");
+    ::chmod((dir / "locked").c_str(), 0755);
+  }
+}
+
+TEST_F(DownloadTest, DownloadsOfOneLocalPathRunOneAfterAnother) {
+  std::vector<std::function<void()>> tasks;
+  auto downloader = std::make_shared<Downloader>(
+      config, "corvella.test",
+      [&](std::chrono::milliseconds, std::function<void()> task) { tasks.push_back(std::move(task)); });
+  std::vector<std::string> finished;
+  auto start = [&](const std::string& name, DownloadArgs args) {
+    downloader->start(std::move(args), [&finished, name](const Status&) { finished.push_back(name); });
+  };
+  start("first", proxied("body=1"));
+  start("same path, spelled differently", proxied("body=2", (dir / "In" / "." / "a.txt").string()));
+  start("other path", proxied("body=3", (dir / "b.txt").string()));
+  ASSERT_EQ(tasks.size(), 2U);  // the second waits for the first
+  tasks[0]();
+  ASSERT_EQ(tasks.size(), 3U);  // ...and is scheduled once it is done
+  tasks[1]();
+  tasks[2]();
+  EXPECT_EQ(finished, (std::vector<std::string>{"first", "other path", "same path, spelled differently"}));
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "2");
+}
+
+}  // namespace
+}  // namespace corvella::download
