@@ -65,7 +65,6 @@ void Application::register_commands() {
   local::register_local_commands(registry_, {platform::kSystemPrograms, std::string(build::SERVICE_DOMAIN), {}});
   register_heartbeat_commands(
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
-  register_tray_commands(registry_, [state = state_] { return state->tray; }, platform_);
 }
 
 Status Application::setup() {
