@@ -26,6 +26,9 @@ fi
 say "Page: type check and tests"
 (cd ui && npm run --silent typecheck && npm test --silent)
 
+say "Stand-in services: tests"
+node --test dev/test/*.test.mjs
+
 say "End to end: the real program under Xvfb"
 CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/headless.sh" npm --prefix e2e test --silent
 

@@ -29,6 +29,48 @@ export interface OAuthMessage {
 
 type NoArgs = Record<string, never>;
 
+/** Header list as the core's HTTP client carries it: order and repeats are kept. */
+export type HeaderList = [string, string][];
+
+export interface HttpRequestArgs {
+  /** Chosen by the page; `http.cancel` with the same id ends the request. */
+  requestId: string;
+  method: string;
+  url: string;
+  headers: HeaderList;
+  body: string | null;
+}
+
+export interface HttpResponseData {
+  status: number;
+  statusText: string;
+  /** The address that answered, after redirects. */
+  url: string;
+  headers: HeaderList;
+  /** The body as UTF-8 text. */
+  body: string;
+}
+
+export type NotificationPermission = 'granted' | 'denied' | 'default';
+
+export interface WindowSize {
+  width: number;
+  height: number;
+}
+
+/** What a JSON document can hold. */
+export type JsonValue =
+  null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
+
+/** Answer of opening or reloading a store file. */
+export interface StoreLoadResult {
+  /** The file could not be read; it was kept aside and the store starts empty. */
+  damaged: boolean;
+}
+
+type StorePath = { path: string };
+type StoreKey = { path: string; key: string };
+
 interface Row<A, R> {
   args: A;
   result: R;
@@ -50,6 +92,50 @@ export interface CoreCommands {
   'app.getVersion': Row<NoArgs, string>;
   'app.getName': Row<NoArgs, string>;
   'app.getIdentifier': Row<NoArgs, string>;
+
+  'store.load': Row<StorePath, StoreLoadResult>;
+  'store.get': Row<StoreKey, JsonValue>;
+  'store.set': Row<StoreKey & { value: unknown }, null>;
+  'store.has': Row<StoreKey, boolean>;
+  'store.delete': Row<StoreKey, boolean>;
+  'store.clear': Row<StorePath, null>;
+  'store.reset': Row<StorePath, null>;
+  'store.keys': Row<StorePath, string[]>;
+  'store.values': Row<StorePath, JsonValue[]>;
+  'store.entries': Row<StorePath, [string, JsonValue][]>;
+  'store.length': Row<StorePath, number>;
+  'store.reload': Row<StorePath, StoreLoadResult>;
+  'store.save': Row<StorePath, null>;
+
+  'credentials.get': Row<NoArgs, string | null>;
+  'credentials.set': Row<{ secret: string }, null>;
+  'credentials.delete': Row<NoArgs, null>;
+
+  'http.fetch': Row<HttpRequestArgs, HttpResponseData>;
+  'http.cancel': Row<{ requestId: string }, null>;
+
+  'notification.isPermissionGranted': Row<NoArgs, boolean>;
+  'notification.requestPermission': Row<NoArgs, NotificationPermission>;
+  'notification.notify': Row<{ title: string; body?: string }, null>;
+
+  'dialog.open': Row<
+    { title?: string; directory: boolean; multiple: boolean; defaultPath?: string },
+    string | null
+  >;
+  'dialog.message': Row<
+    { title?: string; message: string; kind?: 'info' | 'warning' | 'error' },
+    null
+  >;
+  'dialog.save': Row<{ title?: string; defaultPath?: string }, string | null>;
+
+  'window.innerSize': Row<NoArgs, WindowSize>;
+  'window.outerSize': Row<NoArgs, WindowSize>;
+  'window.setSize': Row<WindowSize, null>;
+  'window.isMaximized': Row<NoArgs, boolean>;
+  'window.unmaximize': Row<NoArgs, null>;
+  'window.show': Row<NoArgs, null>;
+  'window.hide': Row<NoArgs, null>;
+  'window.setFocus': Row<NoArgs, null>;
 }
 
 export interface CoreEvents {
@@ -58,6 +144,8 @@ export interface CoreEvents {
   'tray-stop-request': null;
   'memberstack-oauth-message': OAuthMessage;
   'memberstack-oauth-cancelled': null;
+  'window-focus-changed': { focused: boolean };
+  'window-resized': WindowSize;
 }
 
 export type CommandName = keyof CoreCommands;

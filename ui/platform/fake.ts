@@ -4,6 +4,27 @@
 
 import type { CoreBridge } from './bridge';
 import type { CommandArgs, CommandName, CommandResult, EventName, EventPayload } from './contract';
+import {
+  FakeCredentials,
+  FakeDialogs,
+  FakeHttp,
+  FakeNotifications,
+  FakeStore,
+  FakeWindow,
+} from './fake-services';
+
+export {
+  FakeCredentials,
+  FakeDialogs,
+  FakeHttp,
+  FakeNotifications,
+  FakeStore,
+  FakeWindow,
+  jsonReply,
+  type FakeHttpAnswer,
+  type FakeHttpMatch,
+  type FakeHttpReply,
+} from './fake-services';
 
 /** How the fake answers one command: a value, a failure text, or a function of the arguments. */
 export type FakeAnswer<K extends CommandName> =
@@ -62,6 +83,34 @@ export class FakeCore {
   /** Delivers a core event to the page's handlers at once; returns how many ran. */
   fire<E extends EventName>(event: E, payload: EventPayload<E>): number {
     return this.#deliver(event, overJson(payload));
+  }
+
+  /** Plays the key-value store. */
+  useStore(): FakeStore {
+    return new FakeStore(this);
+  }
+
+  /** Plays the credential store. */
+  useCredentials(): FakeCredentials {
+    return new FakeCredentials(this);
+  }
+
+  /** Plays the HTTP client with scripted answers. */
+  useHttp(): FakeHttp {
+    return new FakeHttp(this);
+  }
+
+  /** Plays desktop notifications and records what was shown. */
+  useNotifications(): FakeNotifications {
+    return new FakeNotifications(this);
+  }
+
+  useDialogs(): FakeDialogs {
+    return new FakeDialogs(this);
+  }
+
+  useWindow(): FakeWindow {
+    return new FakeWindow(this);
   }
 
   listenerCount(event: string): number {

@@ -2,6 +2,19 @@
 
 export { CORE_ABSENT_MESSAGE, emit, invoke, isCorePresent, listen } from './core';
 export { buildConfig } from './config';
+export { KeyValueStore } from './store';
+export { credentials } from './credentials';
+export { httpFetch, type HttpRequest } from './http';
+export { isPermissionGranted, requestPermission, sendNotification } from './notifications';
+export {
+  messageDialog,
+  openDialog,
+  saveDialog,
+  type MessageDialogOptions,
+  type OpenDialogOptions,
+  type SaveDialogOptions,
+} from './dialogs';
+export { appWindow } from './window';
 export type { BuildConfig, BuildFlavor } from './build-config';
 export type {
   CommandArgs,
@@ -12,6 +25,13 @@ export type {
   DownloadArgs,
   EventName,
   EventPayload,
+  HeaderList,
+  HttpRequestArgs,
+  HttpResponseData,
+  JsonValue,
+  NotificationPermission,
   OAuthMessage,
+  StoreLoadResult,
   TrayStatus,
+  WindowSize,
 } from './contract';

@@ -1,0 +1,74 @@
+import { buildConfig, httpFetch, type HeaderList, type HttpResponseData } from '../platform';
+
+export interface ApiRequestOptions {
+  method?: string;
+  headers?: Record<string, string> | HeaderList;
+  body?: string | null;
+  signal?: AbortSignal;
+}
+
+/** The answer of one request, read like a fetch Response. */
+export class ApiResponse {
+  readonly status: number;
+  readonly statusText: string;
+  readonly url: string;
+  readonly headers: HeaderList;
+  readonly #body: string;
+
+  constructor(data: HttpResponseData) {
+    this.status = data.status;
+    this.statusText = data.statusText;
+    this.url = data.url;
+    this.headers = data.headers;
+    this.#body = data.body;
+  }
+
+  get ok(): boolean {
+    return this.status >= 200 && this.status <= 299;
+  }
+
+  /** The first header of that name, in any letter case, or null. */
+  header(name: string): string | null {
+    const wanted = name.toLowerCase();
+    return this.headers.find(([key]) => key.toLowerCase() === wanted)?.[1] ?? null;
+  }
+
+  text(): Promise<string> {
+    return Promise.resolve(this.#body);
+  }
+
+  async json(): Promise<unknown> {
+    return JSON.parse(await this.text()) as unknown;
+  }
+}
+
+/** The backend base of this build, without its trailing "/". */
+export function backendBase(): string {
+  const base = buildConfig.backendBase;
+  return base.endsWith('/') ? base.slice(0, -1) : base;
+}
+
+function headerList(headers: ApiRequestOptions['headers']): HeaderList {
+  if (headers === undefined) return [];
+  return Array.isArray(headers) ? headers : Object.entries(headers);
+}
+
+/**
+ * Every request to the backend leaves through the core's HTTP client, so that its allow-list
+ * applies and the web view's own network stack is never used.
+ */
+export async function apiFetch(url: string, options: ApiRequestOptions = {}): Promise<ApiResponse> {
+  if (!/^https?:\/\//i.test(url)) {
+    throw new Error(
+      `Invalid API URL. The build setting CORVELLA_BACKEND_BASE must hold the web site's address and start with "https://" (got "${url}").`,
+    );
+  }
+  const data = await httpFetch({
+    method: options.method ?? 'GET',
+    url,
+    headers: headerList(options.headers),
+    body: options.body ?? null,
+    ...(options.signal === undefined ? {} : { signal: options.signal }),
+  });
+  return new ApiResponse(data);
+}

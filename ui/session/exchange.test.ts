@@ -1,0 +1,328 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeCore, jsonReply, type FakeCore } from '../platform/fake';
+import { apiFetch } from './api-fetch';
+import { SessionInvalidatedError } from './errors';
+import {
+  normalizeExpiry,
+  NOT_PROVISIONED_MESSAGE,
+  notLiveMessage,
+  SessionExchange,
+  unexpectedResponseMessage,
+} from './exchange';
+import type { Session } from './types';
+
+const ENDPOINT = 'https://www.example.invalid/api/auth/autodownload-session';
+const NOW = Date.UTC(2026, 0, 1);
+
+let core: FakeCore | undefined;
+
+afterEach(() => {
+  core?.uninstall();
+  core = undefined;
+  vi.useRealTimers();
+});
+
+function okBody(token: string, extra: Record<string, unknown> = {}) {
+  return {
+    status: 'ok',
+    sftpgo: {
+      accessToken: token,
+      expiresAt: NOW / 1000 + 3600,
+      serverUrl: 'https://eu.storage.example.invalid',
+      username: 'alice',
+      ...extra,
+    },
+    member: { id: 'mem_1', email: 'alice@example.invalid' },
+  };
+}
+
+function setup() {
+  core = installFakeCore();
+  const http = core.useHttp();
+  const saved: Session[] = [];
+  const updates: Session[] = [];
+  const losses: string[] = [];
+  let now = NOW;
+  const exchange = new SessionExchange({
+    saveSession: (session) => {
+      saved.push(session);
+      return Promise.resolve();
+    },
+    now: () => now,
+  });
+  exchange.setSessionUpdatedHandler((session) => updates.push(session));
+  exchange.setSessionInvalidatedHandler((message) => losses.push(message));
+  return {
+    http,
+    exchange,
+    saved,
+    updates,
+    losses,
+    setNow: (t: number) => {
+      now = t;
+    },
+  };
+}
+
+const live = (expiresAt: number, token = 'old'): Session => ({
+  accessToken: token,
+  expiresAt,
+  authType: 'proxied',
+  serverUrl: 'https://eu.storage.example.invalid',
+  username: 'alice',
+  memberId: 'mem_1',
+  email: 'alice@example.invalid',
+  memberstackToken: 'ms-token',
+});
+
+describe('normalizeExpiry', () => {
+  it.each<[string, unknown, number]>([
+    ['seconds', 1_900_000_000, 1_900_000_000_000],
+    ['just below the seconds limit', 9_999_999_999, 9_999_999_999_000],
+    ['milliseconds at the limit', 10_000_000_000, 10_000_000_000],
+    ['milliseconds', 1_900_000_000_123, 1_900_000_000_123],
+    ['an ISO text', '2030-01-01T00:00:00Z', Date.UTC(2030, 0, 1)],
+    ['an ISO text with offset', '2030-01-01T02:00:00+02:00', Date.UTC(2030, 0, 1)],
+    ['absent', undefined, NOW + 86_400_000],
+    ['null', null, NOW + 86_400_000],
+    ['unreadable text', 'soon', NOW + 86_400_000],
+    ['an empty text', '', NOW + 86_400_000],
+  ])('%s', (_case, value, expected) => {
+    expect(normalizeExpiry(value, NOW)).toBe(expected);
+  });
+});
+
+describe('exchangeSession', () => {
+  it('posts the token and builds the whole session', async () => {
+    const { http, exchange } = setup();
+    http.on(`POST ${ENDPOINT}`, jsonReply(200, okBody('tok', { directApiKey: 'key', extra: 1 })));
+    expect(await exchange.exchangeSession('ms-token')).toEqual({
+      ...live(NOW + 3_600_000, 'tok'),
+      directApiKey: 'key',
+    });
+    expect(http.requests).toEqual([
+      {
+        requestId: expect.any(String) as string,
+        method: 'POST',
+        url: ENDPOINT,
+        headers: [['Content-Type', 'application/json']],
+        body: '{"memberstackToken":"ms-token"}',
+      },
+    ]);
+  });
+
+  it('yields a record without a direct key when the backend sends none', async () => {
+    const { http, exchange } = setup();
+    http.on(ENDPOINT, jsonReply(200, okBody('tok')));
+    expect('directApiKey' in (await exchange.exchangeSession('ms-token'))).toBe(false);
+  });
+
+  it.each<[string, number, string, string]>([
+    ['404 with HTML', 404, '<html>Not Found</html>', notLiveMessage()],
+    ['405 with HTML', 405, '<html>Method Not Allowed</html>', notLiveMessage()],
+    ['502 with HTML', 502, '<html>Bad Gateway</html>', unexpectedResponseMessage(502)],
+    ['200 with an empty body', 200, '', unexpectedResponseMessage(200)],
+    [
+      '404 with a JSON message',
+      404,
+      '{"status":"error","message":"No such member"}',
+      'No such member',
+    ],
+    [
+      'ok without member',
+      200,
+      JSON.stringify({ ...okBody('t'), member: undefined }),
+      NOT_PROVISIONED_MESSAGE,
+    ],
+    [
+      'ok without sftpgo',
+      200,
+      JSON.stringify({ ...okBody('t'), sftpgo: null }),
+      NOT_PROVISIONED_MESSAGE,
+    ],
+    ['not ok, no message', 200, '{"status":"pending"}', NOT_PROVISIONED_MESSAGE],
+    ['JSON that is not an object', 200, '"ok"', NOT_PROVISIONED_MESSAGE],
+  ])('fails on %s', async (_case, status, body, message) => {
+    const { http, exchange } = setup();
+    http.on(ENDPOINT, { status, body });
+    await expect(exchange.exchangeSession('ms-token')).rejects.toThrow(new Error(message));
+  });
+
+  it('names the service domain and the endpoint in the not-live message', () => {
+    expect(notLiveMessage()).toMatch(
+      /^Auto-Downloader sign-in is not live on example\.invalid yet\. In Webflow Cloud, deploy the branch that includes \/api\/auth\/autodownload-session/,
+    );
+  });
+
+  it('passes on a transport failure unchanged', async () => {
+    const { http, exchange } = setup();
+    http.on(ENDPOINT, { error: 'error sending request for url (https://www.example.invalid/)' });
+    await expect(exchange.exchangeSession('ms-token')).rejects.toThrow(
+      'error sending request for url (https://www.example.invalid/)',
+    );
+  });
+});
+
+describe('apiFetch', () => {
+  it.each(['ftp://www.example.invalid/x', '/api/x', 'www.example.invalid', ' https://x'])(
+    'refuses %j before anything is sent',
+    async (url) => {
+      const { http } = setup();
+      await expect(apiFetch(url)).rejects.toThrow(
+        /^Invalid API URL\..*CORVELLA_BACKEND_BASE.*"https:\/\/"/,
+      );
+      expect(http.requests).toEqual([]);
+    },
+  );
+
+  it('accepts either scheme in any letter case and reads the answer', async () => {
+    const { http } = setup();
+    http.on(/./, { status: 201, body: '{"a":1}', headers: [['Content-Type', 'application/json']] });
+    const response = await apiFetch('HTTPS://www.example.invalid/x');
+    expect([response.ok, response.status, response.header('content-type')]).toEqual([
+      true,
+      201,
+      'application/json',
+    ]);
+    expect(await response.json()).toEqual({ a: 1 });
+    await expect(apiFetch('Http://www.example.invalid/x')).resolves.toBeDefined();
+  });
+
+  it('cancels the request in the core when aborted', async () => {
+    const { http } = setup();
+    http.on(/./, () => new Promise(() => undefined));
+    const controller = new AbortController();
+    const pending = apiFetch('https://www.example.invalid/slow', { signal: controller.signal });
+    await vi.waitFor(() => expect(http.requests).toHaveLength(1));
+    controller.abort();
+    await expect(pending).rejects.toThrow('request cancelled');
+  });
+});
+
+describe('renewal', () => {
+  it.each<[string, number, boolean]>([
+    ['61 s left', 61_000, false],
+    ['exactly 60 s left', 60_000, true],
+    ['already expired', -1, true],
+  ])('with %s, exchanges: %s', async (_case, left, exchanges) => {
+    const { http, exchange } = setup();
+    http.on(ENDPOINT, jsonReply(200, okBody('new')));
+    const record = live(NOW + left);
+    const fresh = await exchange.freshSession(record);
+    expect(fresh === record).toBe(!exchanges);
+    await exchange.renewIfDue(record);
+    expect(http.requests).toHaveLength(exchanges ? 2 : 0);
+    expect(record.accessToken).toBe(exchanges ? 'new' : 'old');
+  });
+
+  it('updates the live record in place, saves and announces a copy', async () => {
+    const { http, exchange, saved, updates } = setup();
+    http.on(ENDPOINT, jsonReply(200, okBody('new')));
+    const record = { ...live(NOW), directApiKey: 'stale' };
+    expect(await exchange.renewSession(record)).toBe(record);
+    expect(record).toEqual(live(NOW + 3_600_000, 'new'));
+    expect(saved).toEqual([record]);
+    expect(updates).toEqual([record]);
+    expect(updates[0]).not.toBe(record);
+  });
+
+  it('neither saves nor announces when token and expiry are the same', async () => {
+    const { exchange, saved, updates } = setup();
+    const record = live(NOW + 100_000);
+    await exchange.applySession(record, { ...record, email: 'new@example.invalid' });
+    expect(record.email).toBe('new@example.invalid');
+    expect(saved).toEqual([]);
+    expect(updates).toEqual([]);
+  });
+
+  it('leaves a failed save unannounced with the record updated in memory', async () => {
+    const { exchange, updates } = setup();
+    const failing = new SessionExchange({
+      saveSession: () => Promise.reject(new Error('The keyring is locked')),
+    });
+    failing.setSessionUpdatedHandler((s) => updates.push(s));
+    const record = live(NOW);
+    await expect(failing.applySession(record, live(NOW + 1, 'new'))).rejects.toThrow(
+      'The keyring is locked',
+    );
+    expect(record.accessToken).toBe('new');
+    expect(updates).toEqual([]);
+    expect(exchange.invalidated).toBe(false);
+  });
+
+  it('applies overlapping refreshes strictly in call order', async () => {
+    const order: string[] = [];
+    const releases: (() => void)[] = [];
+    const exchange = new SessionExchange({
+      saveSession: (session) => {
+        order.push(`save ${session.accessToken}`);
+        // The first save is slow, so a later apply would overtake it if runs could overlap.
+        return session.accessToken === 'one'
+          ? new Promise<void>((resolve) => releases.push(resolve))
+          : Promise.resolve();
+      },
+    });
+    exchange.setSessionUpdatedHandler((s) => order.push(`told ${s.accessToken}`));
+    const record = live(NOW);
+    const first = exchange.applySession(record, live(NOW + 1, 'one'));
+    const second = exchange.applySession(record, live(NOW + 2, 'two'));
+    await vi.waitFor(() => expect(releases).toHaveLength(1));
+    expect(order).toEqual(['save one']);
+    releases[0]?.();
+    await Promise.all([first, second]);
+    expect(order).toEqual(['save one', 'told one', 'save two', 'told two']);
+    expect(record.accessToken).toBe('two');
+  });
+
+  it('goes on with the queue after a failed apply', async () => {
+    let calls = 0;
+    const exchange = new SessionExchange({
+      saveSession: () => (++calls === 1 ? Promise.reject(new Error('locked')) : Promise.resolve()),
+    });
+    const record = live(NOW);
+    const first = exchange.applySession(record, live(NOW + 1, 'one'));
+    const second = exchange.applySession(record, live(NOW + 2, 'two'));
+    await expect(first).rejects.toThrow('locked');
+    await expect(second).resolves.toBeUndefined();
+    expect(calls).toBe(2);
+  });
+});
+
+describe('invalidation', () => {
+  it('announces two failing renewals once, and again after the mark is cleared', async () => {
+    const { http, exchange, losses } = setup();
+    http.on(ENDPOINT, { status: 502, body: 'Bad Gateway' });
+    for (let i = 0; i < 2; i += 1) {
+      const error: unknown = await exchange.renewSession(live(NOW)).catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(SessionInvalidatedError);
+      expect(error).toMatchObject({
+        name: 'SessionInvalidatedError',
+        message: 'We lost connection, please log back in',
+      });
+    }
+    expect(losses).toEqual(['We lost connection, please log back in']);
+    exchange.clearInvalidatedMark();
+    await expect(exchange.forceExchange(live(NOW))).rejects.toBeInstanceOf(SessionInvalidatedError);
+    expect(losses).toHaveLength(2);
+  });
+
+  it('clears the mark on a successful forced exchange, but not on a plain exchange', async () => {
+    const { http, exchange } = setup();
+    http.once(ENDPOINT, { error: 'offline' });
+    http.on(ENDPOINT, jsonReply(200, okBody('new')));
+    await expect(exchange.forceExchange(live(NOW))).rejects.toThrow();
+    expect(exchange.invalidated).toBe(true);
+    await exchange.exchangeSession('ms-token');
+    expect(exchange.invalidated).toBe(true);
+    await exchange.forceExchange(live(NOW));
+    expect(exchange.invalidated).toBe(false);
+  });
+
+  it('drops an announcement when no handler is registered', async () => {
+    const { http, exchange } = setup();
+    exchange.setSessionInvalidatedHandler(null);
+    http.on(ENDPOINT, { error: 'offline' });
+    await expect(exchange.renewIfDue(live(NOW))).rejects.toBeInstanceOf(SessionInvalidatedError);
+    expect(exchange.invalidated).toBe(true);
+  });
+});

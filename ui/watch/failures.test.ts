@@ -1,0 +1,224 @@
+import { describe, expect, it } from 'vitest';
+import {
+  addFailure,
+  classifyFailure,
+  clearFailureOf,
+  extractJsonMessage,
+  makeFailure,
+  MAX_FAILURES,
+} from './failures';
+
+const NOT_FOUND =
+  'The file is no longer in the watch folder. It may have been moved, renamed, or deleted before the download finished (for example sync moving it to Sent).';
+const RETRY_LATER =
+  'The file could not be downloaded. Leave it in the watch folder and the app will retry on the next check when possible.';
+const SERVER_ERROR =
+  'The storage server hit an internal error while preparing the file. Try again shortly.';
+const UNAVAILABLE =
+  'The download proxy could not reach storage (Bad Gateway). This often happens if the file was moved or deleted while downloading, or if the server was briefly overloaded.';
+const DENIED =
+  'The app could not authorize the download. Sign out and sign back in, then try again.';
+const TIMED_OUT =
+  'The server took too long to respond. The app will usually retry automatically on the next check.';
+const SAVE =
+  'The local download folder is missing or the path is invalid. Check that the destination folder still exists, then try again.';
+
+describe('classifyFailure', () => {
+  it.each<[string, unknown, string | null, string, string]>([
+    // The core's own form: the code, and the detail only where JSON in it explains more.
+    [
+      'native 404 with detail',
+      'Download failed (404 Not Found — no such key)',
+      '404',
+      'File not found',
+      NOT_FOUND,
+    ],
+    [
+      'native with hyphen and spaces',
+      '  download FAILED ( 404  Not Found - gone )  ',
+      '404',
+      'File not found',
+      NOT_FOUND,
+    ],
+    ['native without reason', 'Download failed (403)', '403', 'Access denied', DENIED],
+    ['native 401', 'Download failed (401 Unauthorized)', '401', 'Access denied', DENIED],
+    ['native 408', 'Download failed (408 Request Timeout)', '408', 'Download timed out', TIMED_OUT],
+    ['native 504', 'Download failed (504 Gateway Timeout)', '504', 'Download timed out', TIMED_OUT],
+    [
+      'native 429',
+      'Download failed (429 Too Many Requests)',
+      '429',
+      'Too many requests',
+      'The server asked the app to slow down. It will retry on the next check.',
+    ],
+    [
+      'native 500 with JSON error and message',
+      'Download failed (500 Internal Server Error — {"error":"Internal","message":"disk full"})',
+      '500',
+      'Server error',
+      'Internal: disk full',
+    ],
+    [
+      'native 500 with equal error and message',
+      'Download failed (500 Internal Server Error — {"error":"Disk Full","message":"disk full"})',
+      '500',
+      'Server error',
+      'disk full',
+    ],
+    [
+      'native 500 without JSON',
+      'Download failed (500 Internal Server Error)',
+      '500',
+      'Server error',
+      SERVER_ERROR,
+    ],
+    [
+      'native 500, detail over lines',
+      'Download failed (500 Internal Server Error —\n{"message":\n"quota"}\n)',
+      '500',
+      'Server error',
+      'quota',
+    ],
+    [
+      'native 418 without JSON',
+      "Download failed (418 I'm a teapot)",
+      '418',
+      'Download failed (418)',
+      RETRY_LATER,
+    ],
+    [
+      'native 418 with JSON error only',
+      'Download failed (418 Teapot — {"error":"short and stout"})',
+      '418',
+      'Download failed (418)',
+      'short and stout',
+    ],
+    [
+      'native 502',
+      'Download failed (502 Bad Gateway)',
+      '502',
+      'Server temporarily unavailable',
+      UNAVAILABLE,
+    ],
+    // Any status elsewhere in the text, with the whole text as the detail.
+    [
+      'listing failure 503',
+      'Failed to list folder (503)',
+      '503',
+      'Server temporarily unavailable',
+      UNAVAILABLE,
+    ],
+    ['listing failure 404', 'Failed to list folder (404)', '404', 'File not found', NOT_FOUND],
+    [
+      'status then JSON',
+      'HTTP 500 {"message":"bucket offline"}',
+      '500',
+      'Server error',
+      'bucket offline',
+    ],
+    [
+      'status with underscore next to it is not one',
+      'code_404 and 4041 and x404 and 404x',
+      null,
+      'Download failed',
+      'code_404 and 4041 and x404 and 404x',
+    ],
+    [
+      'first free run wins',
+      'a1234 then 429 then 404',
+      '429',
+      'Too many requests',
+      'The server asked the app to slow down. It will retry on the next check.',
+    ],
+    [
+      'four digits in the native form are no code',
+      'Download failed (4041 Odd)',
+      null,
+      'Download failed',
+      'Download failed (4041 Odd)',
+    ],
+    // No code: the table.
+    [
+      'no folder',
+      'Local destination folder is not set',
+      null,
+      'No download folder',
+      'Choose a local folder in settings before watching.',
+    ],
+    [
+      'os error 2',
+      'Failed to create /x/y.tmp: No such file or directory (os error 2)',
+      null,
+      'Could not save file',
+      SAVE,
+    ],
+    ['enoent', 'ENOENT: missing', null, 'Could not save file', SAVE],
+    ['poll failed', 'Poll failed', null, 'Could not check watch folder', 'Poll failed'],
+    [
+      'failed to list without status',
+      'Failed to list folder',
+      null,
+      'Could not check watch folder',
+      'Failed to list folder',
+    ],
+    ['anything else', '  Permission denied  ', null, 'Download failed', 'Permission denied'],
+    ['empty', '   ', null, 'Download failed', 'Unknown error'],
+    ['not a text', 42, null, 'Download failed', '42'],
+  ])('%s', (_case, message, code, title, explanation) => {
+    expect(classifyFailure(message)).toEqual({ code, title, explanation });
+  });
+});
+
+describe('extractJsonMessage', () => {
+  it.each<[string, string | null]>([
+    ['no brace', null],
+    ['broken {"message": ', null],
+    ['x {"message":"  m  ","error":" e "}', 'e: m'],
+    ['{"message":"Same","error":"same"}', 'Same'],
+    ['{"error":"only error"}', 'only error'],
+    ['{"message":"","error":""}', null],
+    ['{"message":5,"error":"e"}', 'e'],
+  ])('%j gives %j', (text, result) => {
+    expect(extractJsonMessage(text)).toBe(result);
+  });
+});
+
+describe('makeFailure', () => {
+  it('keeps the message as received and names the row by path and time', () => {
+    expect(makeFailure('a.txt', '/Storage/a.txt', ' Download failed (404) ', 1000)).toEqual({
+      id: '/Storage/a.txt:1000',
+      name: 'a.txt',
+      path: '/Storage/a.txt',
+      message: ' Download failed (404) ',
+      code: '404',
+      title: 'File not found',
+      explanation: NOT_FOUND,
+      at: 1000,
+    });
+    expect(makeFailure('a.txt', '', 'x', 5).id).toBe('a.txt:5');
+  });
+});
+
+describe('the failure list', () => {
+  const row = (path: string, at: number) => makeFailure(path, path, 'x', at);
+
+  it('keeps one row per path, the newest in front', () => {
+    let list = [row('/a', 1), row('/b', 2)].reduce(addFailure, [] as ReturnType<typeof row>[]);
+    list = addFailure(list, row('/a', 3));
+    expect(list.map((f) => f.id)).toEqual(['/a:3', '/b:2']);
+  });
+
+  it('drops the oldest row when a 101st distinct path arrives', () => {
+    let list: ReturnType<typeof row>[] = [];
+    for (let i = 0; i <= MAX_FAILURES; i += 1) list = addFailure(list, row(`/f${i}`, i));
+    expect(list).toHaveLength(MAX_FAILURES);
+    expect(list[0]?.path).toBe(`/f${MAX_FAILURES}`);
+    expect(list.some((f) => f.path === '/f0')).toBe(false);
+  });
+
+  it('removes the row of a path once it has been downloaded', () => {
+    const list = [row('/a', 1), row('/b', 2)];
+    expect(clearFailureOf(list, '/a').map((f) => f.path)).toEqual(['/b']);
+    expect(clearFailureOf(list, '/c')).toEqual(list);
+  });
+});

@@ -1,0 +1,26 @@
+export { DOWNLOADED_TITLE, notifyDownloaded } from './alerts';
+export {
+  HEARTBEAT_INTERVAL_MS,
+  isNewOrGrown,
+  MAX_PARALLEL_DOWNLOADS,
+  STABLE_POLLS,
+  WATCH_FOLDER_ROW,
+  WatchEngine,
+  type DownloadRecord,
+  type PendingFile,
+  type WatchCallbacks,
+  type WatchEngineDeps,
+} from './engine';
+export {
+  addFailure,
+  classifyFailure,
+  clearFailureOf,
+  explainStatus,
+  extractJsonMessage,
+  makeFailure,
+  MAX_FAILURES,
+  type DownloadFailure,
+  type FailureClass,
+} from './failures';
+export { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
+export { runLimited } from './run-limited';
