@@ -9,6 +9,7 @@
 #include "download/download_command.h"
 #include "heartbeat/heartbeat_commands.h"
 #include "local/local_commands.h"
+#include "services/http/http_service.h"
 #include "signin/signin_window_spec.h"
 
 namespace corvella {
@@ -49,6 +50,7 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
 // its allow-list, notifications, the key-value store. Each adds its own "area.operation" rows.
 void Application::register_services() {
   register_app_services(registry_, identity_, events_);
+  services::register_http_service(registry_, download::download_client_config(), build::kRequestAllowList);
 }
 
 void Application::register_commands() {

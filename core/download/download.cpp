@@ -178,6 +178,7 @@ Status run_attempt(const CheckedDownload& download, const net::HttpClientConfig&
       case Kind::builder:
       case Kind::send:
       case Kind::redirect:
+      case Kind::cancelled:
         return fail("Network error: " + failure->description);
       case Kind::body:
         if (!sink.succeeded()) return fail(status_failure(sink.head(), std::nullopt));

@@ -97,6 +97,7 @@ struct Transfer {
   std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
   curl_off_t last_bytes = -1;
   bool stalled = false;
+  const std::atomic<bool>* cancelled = nullptr;
   ResponseHead head;
   bool head_delivered = false;
   std::optional<std::string> sink_error;
@@ -164,6 +165,7 @@ int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, 
   (void)download_total;
   (void)upload_total;
   auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.cancelled != nullptr && transfer.cancelled->load()) return 1;
   const auto now = std::chrono::steady_clock::now();
   const curl_off_t bytes = download_now + upload_now;
   if (bytes != transfer.last_bytes) {
@@ -222,6 +224,7 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     Transfer transfer;
     transfer.sink = &sink;
     transfer.stall_timeout = config.stall_timeout;
+    transfer.cancelled = request.cancelled.get();
 
     SlistPtr headers;
     const auto add = [&headers](const HttpHeader& header) {
@@ -272,6 +275,8 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     transfer.head.url = url;
     if (code != CURLE_OK) {
       if (transfer.sink_error) return HttpFailure{Kind::sink, *transfer.sink_error};
+      if (request.cancelled && request.cancelled->load())
+        return HttpFailure{Kind::cancelled, "request cancelled"};
       const std::string_view detail = transfer.stalled ? "operation timed out" : curl_detail(code);
       if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL ||
           code == CURLE_BAD_FUNCTION_ARGUMENT) {
@@ -290,6 +295,10 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
       curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
       if (next == nullptr) {
         return HttpFailure{Kind::redirect, describe("error following redirect", url, "unusable location")};
+      }
+      if (request.may_redirect_to && !request.may_redirect_to(next)) {
+        return HttpFailure{Kind::redirect, describe("error following redirect", url,
+                                                    "redirect to an address that is not allowed")};
       }
       url = next;
       // What browsers do: 303 always, 301 and 302 after a POST, turn into a GET without a body.

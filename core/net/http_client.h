@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +39,11 @@ struct HttpRequest {
   // elsewhere must never carry a credential to a host nobody approved.
   std::vector<HttpHeader> credentials;
   std::optional<std::string> body;
+  // Asked before each redirect is followed; false ends the request with a redirect failure.
+  std::function<bool(const std::string& url)> may_redirect_to;
+  // Set from any thread to abandon the request; perform() then answers a failure of kind
+  // `cancelled`.
+  std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
 struct ResponseHead {
@@ -63,12 +71,13 @@ class ResponseSink {
 
 struct HttpFailure {
   enum class Kind {
-    client,    // no client could be made at all
-    builder,   // the request could not be formed
-    send,      // no response head arrived
-    body,      // the head arrived, the body did not (completely)
-    redirect,  // too many redirects
-    sink,      // the sink refused; `description` is its own text
+    client,     // no client could be made at all
+    builder,    // the request could not be formed
+    send,       // no response head arrived
+    body,       // the head arrived, the body did not (completely)
+    redirect,   // too many redirects
+    sink,       // the sink refused; `description` is its own text
+    cancelled,  // the caller abandoned the request
   };
   Kind kind;
   // Begins with the kind's phrase ("error sending request", "error decoding response body",

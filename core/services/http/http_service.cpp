@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "services/http/http_service.h"
+
+#include <map>
+#include <mutex>
+
+#include "download/rules.h"
+#include "net/text_decode.h"
+#include "services/http/allow_list.h"
+
+namespace corvella::services {
+
+namespace {
+
+// Requests in flight by the page's id, so that "http.cancel" can reach them.
+class InFlight {
+ public:
+  std::shared_ptr<std::atomic<bool>> add(const std::string& id) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(mutex_);
+    if (!id.empty()) flags_[id] = flag;
+    return flag;
+  }
+  void remove(const std::string& id, const std::shared_ptr<std::atomic<bool>>& flag) {
+    std::lock_guard lock(mutex_);
+    auto it = flags_.find(id);
+    if (it != flags_.end() && it->second == flag) flags_.erase(it);
+  }
+  void cancel(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    if (auto it = flags_.find(id); it != flags_.end()) it->second->store(true);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<std::atomic<bool>>> flags_;
+};
+
+class CollectSink final : public net::ResponseSink {
+ public:
+  Status on_head(const net::ResponseHead& head) override {
+    head_ = head;
+    return {};
+  }
+  Status on_body(std::string_view chunk) override {
+    body_.append(chunk);
+    return {};
+  }
+  [[nodiscard]] const net::ResponseHead& head() const { return head_; }
+  [[nodiscard]] const std::string& body() const { return body_; }
+
+ private:
+  net::ResponseHead head_;
+  std::string body_;
+};
+
+Result<std::vector<net::HttpHeader>> read_headers(const bridge::Args& args) {
+  auto value = args.required_value("headers");
+  std::vector<net::HttpHeader> headers;
+  if (!value) return headers;  // none given
+  if (!value->is_array()) return args.invalid("headers", "expected an array of [name, value] pairs");
+  for (const auto& pair : *value) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+      return args.invalid("headers", "expected an array of [name, value] pairs");
+    }
+    headers.push_back({pair[0].get<std::string>(), pair[1].get<std::string>()});
+  }
+  return headers;
+}
+
+}  // namespace
+
+void register_http_service(bridge::CommandRegistry& registry, net::HttpClientConfig config,
+                           std::span<const std::string_view> allow_list) {
+  auto in_flight = std::make_shared<InFlight>();
+  registry.add(bridge::CommandRow{
+      "http.fetch", bridge::RunsOn::worker_pool,
+      [config, allow_list, in_flight](const bridge::Args& args) -> Result<bridge::Job> {
+        auto url = args.required_string("url");
+        if (!url) return fail(url.error());
+        auto method = args.optional_string("method");
+        if (!method) return fail(method.error());
+        auto headers = read_headers(args);
+        if (!headers) return fail(headers.error());
+        auto body = args.optional_string("body");
+        if (!body) return fail(body.error());
+        auto id = args.optional_string("requestId");
+        if (!id) return fail(id.error());
+        if (auto allowed = check_request_allowed(url.value(), allow_list); !allowed)
+          return fail(allowed.error());
+
+        net::HttpRequest request;
+        request.method = method.value().value_or("GET");
+        request.url = url.value();
+        request.headers = std::move(headers.value());
+        request.body = std::move(body.value());
+        request.may_redirect_to = [allow_list](const std::string& next) {
+          return check_request_allowed(next, allow_list).ok();
+        };
+        const std::string request_id = id.value().value_or("");
+        request.cancelled = in_flight->add(request_id);
+        return bridge::Job([config, request = std::move(request), request_id,
+                            in_flight](const bridge::Reply& reply) {
+          CollectSink sink;
+          const auto failure = net::perform(config, request, sink);
+          in_flight->remove(request_id, request.cancelled);
+          if (failure) {
+            reply.error(failure->description);
+            return;
+          }
+          const auto& head = sink.head();
+          bridge::Json response_headers = bridge::Json::array();
+          for (const auto& header : head.headers) response_headers.push_back({header.name, header.value});
+          const std::string_view reason = download::reason_phrase(head.status);
+          reply.ok({{"status", head.status},
+                    {"statusText", reason.starts_with("<") ? std::string() : std::string(reason)},
+                    {"url", head.url},
+                    {"headers", std::move(response_headers)},
+                    {"body", net::decode_body_text(sink.body(), head.header("content-type").value_or(""))}});
+        });
+      }});
+  registry.add_simple("http.cancel", [in_flight](const bridge::Args& args) -> Result<bridge::Json> {
+    auto id = args.required_string("requestId");
+    if (!id) return fail(id.error());
+    in_flight->cancel(id.value());
+    return bridge::Json(nullptr);
+  });
+}
+
+}  // namespace corvella::services

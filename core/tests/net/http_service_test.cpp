@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "services/http/http_service.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/fake/fake_platform.h"
+#include "services/http/allow_list.h"
+#include "support/fault_server.h"
+
+namespace corvella::services {
+namespace {
+
+// Shaped like the program's list: the service's own hosts, a regional storage host, a host with a
+// port, and wildcards.
+constexpr std::array<std::string_view, 6> kPatterns{"corvella.test",        "www.corvella.test",
+                                                    "*.corvella.test",      "eu.storage.corvella.test",
+                                                    "members.example:8445", "*.gstatic.example"};
+
+struct AllowCase {
+  const char* url;
+  const char* error;  // nullptr: allowed
+};
+
+class AllowListTest : public ::testing::TestWithParam<AllowCase> {};
+
+TEST_P(AllowListTest, HostsSchemesAndPorts) {
+  auto result = check_request_allowed(GetParam().url, kPatterns);
+  if (GetParam().error == nullptr) {
+    EXPECT_TRUE(result.ok()) << result.error();
+  } else {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), GetParam().error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllowListTest,
+    ::testing::Values(
+        AllowCase{"https://corvella.test/web/api", nullptr}, AllowCase{"https://www.corvella.test/", nullptr},
+        AllowCase{"https://eu.storage.corvella.test/api/v2/user/files", nullptr},
+        AllowCase{"https://a.b.corvella.test/x", nullptr}, AllowCase{"HTTPS://WWW.CORVELLA.TEST/x", nullptr},
+        AllowCase{"https://corvella.test:443/x", nullptr},
+        AllowCase{"https://members.example:8445/v1", nullptr},
+        AllowCase{"https://fonts.gstatic.example/x", nullptr},
+        AllowCase{"https://gstatic.example/x",
+                  "url not allowed on the configured scope: https://gstatic.example/x"},
+        AllowCase{"https://members.example/v1",
+                  "url not allowed on the configured scope: https://members.example/v1"},
+        AllowCase{"https://corvella.test:8443/x",
+                  "url not allowed on the configured scope: https://corvella.test:8443/x"},
+        AllowCase{"http://www.corvella.test/x",
+                  "url not allowed on the configured scope: http://www.corvella.test/x"},
+        AllowCase{"https://corvella.test.evil.example/",
+                  "url not allowed on the configured scope: https://corvella.test.evil.example/"},
+        AllowCase{"https://evilcorvella.test/",
+                  "url not allowed on the configured scope: https://evilcorvella.test/"},
+        AllowCase{"https://user:pw@www.corvella.test/",
+                  "url not allowed on the configured scope: https://user:pw@www.corvella.test/"},
+        AllowCase{"https://127.0.0.1/", "url not allowed on the configured scope: https://127.0.0.1/"},
+        AllowCase{"file:///etc/passwd", "scheme file not supported"},
+        AllowCase{"ftp://corvella.test/", "scheme ftp not supported"},
+        AllowCase{"not a url", "url not allowed on the configured scope: not a url"}));
+
+// The service through the registry, against the misbehaving server.
+class HttpServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new testing::FaultServer();
+  }  // NOLINT(cppcoreguidelines-owning-memory)
+  static void TearDownTestSuite() {
+    delete server;  // NOLINT(cppcoreguidelines-owning-memory)
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    patterns = {"corvella.test:" + std::to_string(server->port()),
+                "*.corvella.test:" + std::to_string(server->port())};
+    views = {patterns[0], patterns[1]};
+    register_http_service(registry, server->client_config(), views);
+    fake->set_call_handler(
+        [this](const platform::CallOrigin& origin, std::string_view name, std::string_view args,
+               platform::ReplyFn reply) { registry.dispatch(origin, name, args, std::move(reply)); });
+  }
+
+  Result<nlohmann::json> call(std::string_view name, const nlohmann::json& args) {
+    auto answer = fake->call({"main", "corvella://app/index.html"}, name, args.dump());
+    for (int i = 0; i < 2000 && !answer->has_value(); ++i) {
+      fake->run_pending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!answer->has_value()) return fail("no answer");
+    if (!(*answer)->ok()) return fail((*answer)->error());
+    return nlohmann::json::parse((*answer)->value());
+  }
+
+  static testing::FaultServer* server;
+  std::shared_ptr<platform::FakePlatform> fake = std::make_shared<platform::FakePlatform>();
+  WorkerPool pool{2};
+  bridge::CommandRegistry registry{*fake, pool};
+  std::vector<std::string> patterns;
+  std::vector<std::string_view> views;
+};
+
+testing::FaultServer* HttpServiceTest::server = nullptr;
+
+TEST_F(HttpServiceTest, FetchAnswersStatusHeadersAndBodyAsText) {
+  auto answer =
+      call("http.fetch",
+           {{"requestId", "r1"},
+            {"method", "POST"},
+            {"url", server->url("www.corvella.test", "/web/api?body=caf%C3%A9")},
+            {"headers", nlohmann::json::array({nlohmann::json::array({"Authorization", "Bearer t"}),
+                                               nlohmann::json::array({"Content-Type", "application/json"})})},
+            {"body", "{\"a\":1}"}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value()["status"], 200);
+  EXPECT_EQ(answer.value()["statusText"], "OK");
+  EXPECT_EQ(answer.value()["body"], "caf\xC3\xA9");
+  const auto log = server->requests();
+  EXPECT_EQ(log.back()["headers"]["authorization"], "Bearer t");
+
+  auto missing =
+      call("http.fetch", {{"url", server->url("www.corvella.test", "/x?case=status&status=404&body=gone")},
+                          {"headers", nlohmann::json::array()}});
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing.value()["status"], 404);
+  EXPECT_EQ(missing.value()["body"], "gone");
+}
+
+TEST_F(HttpServiceTest, RefusesAddressesOutsideTheListWithoutSendingAnything) {
+  const std::size_t before = server->requests().size();
+  const std::string unlisted = "https://other.example:" + std::to_string(server->port()) + "/x";
+  EXPECT_EQ(call("http.fetch", {{"url", unlisted}}).error(),
+            "url not allowed on the configured scope: " + unlisted);
+  const std::string plain = "http://www.corvella.test:" + std::to_string(server->port()) + "/x";
+  EXPECT_EQ(call("http.fetch", {{"url", plain}}).error(),
+            "url not allowed on the configured scope: " + plain);
+  EXPECT_EQ(call("http.fetch", {{"url", "data:text/plain,hi"}}).error(), "scheme data not supported");
+  EXPECT_EQ(server->requests().size(), before);
+}
+
+TEST_F(HttpServiceTest, ARedirectOutsideTheListIsNotFollowed) {
+  const std::string target = "https%3A%2F%2Fother.example%3A" + std::to_string(server->port()) + "%2Fx";
+  auto answer =
+      call("http.fetch", {{"url", server->url("www.corvella.test", "/x?case=redirect&to=" + target)}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("error following redirect for url (", 0), 0U) << answer.error();
+  EXPECT_NE(server->requests().back()["host"], "other.example:" + std::to_string(server->port()));
+}
+
+TEST_F(HttpServiceTest, CancelEndsARequestInFlight) {
+  auto pending = fake->call(
+      {"main", "corvella://app/index.html"}, "http.fetch",
+      nlohmann::json{{"requestId", "slow"}, {"url", server->url("www.corvella.test", "/x?case=stall")}}
+          .dump());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(call("http.cancel", {{"requestId", "slow"}}).ok());
+  for (int i = 0; i < 2000 && !pending->has_value(); ++i) {
+    fake->run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(pending->has_value());
+  EXPECT_EQ((*pending)->error(), "request cancelled");
+  // An unknown id is no error: the request may just have finished.
+  EXPECT_TRUE(call("http.cancel", {{"requestId", "long gone"}}).ok());
+}
+
+}  // namespace
+}  // namespace corvella::services
