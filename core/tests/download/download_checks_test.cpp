@@ -136,3 +136,32 @@ TEST(DownloadRulesTest, PartFileBesideTheTarget) {
 
 }  // namespace
 }  // namespace corvella::download
+
+namespace corvella::download {
+namespace {
+
+TEST(DownloadArgsTest, UnreadableArgumentsNameTheArgumentAndTheCommand) {
+  const nlohmann::json base = {{"localPath", "/a"}, {"downloadUrl", "https://x"}, {"authMode", "direct"}};
+  for (auto [key, value] : std::vector<std::pair<std::string, nlohmann::json>>{{"expectedSize", 2.5},
+                                                                               {"expectedSize", "12"},
+                                                                               {"localPath", nullptr},
+                                                                               {"authMode", 1},
+                                                                               {"apiKey", false}}) {
+    nlohmann::json args = base;
+    args[key] = value;
+    auto read = read_download_args(bridge::Args(args, "download_remote_file"));
+    ASSERT_FALSE(read.ok()) << key;
+    EXPECT_NE(read.error().find("`" + key + "`"), std::string::npos) << read.error();
+    EXPECT_NE(read.error().find("download_remote_file"), std::string::npos) << read.error();
+  }
+  nlohmann::json args = base;
+  args["expectedSize"] = -5;
+  args["apiKey"] = "";  // an empty string counts as present
+  auto read = read_download_args(bridge::Args(args, "download_remote_file"));
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->expectedSize, -5);
+  EXPECT_EQ(read->apiKey, "");
+}
+
+}  // namespace
+}  // namespace corvella::download
