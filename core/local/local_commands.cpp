@@ -7,6 +7,7 @@
 #include "download/rules.h"
 #include "net/url.h"
 #include "platform/posix/files.h"
+#include "platform/posix/process.h"
 #include "util/base64.h"
 
 namespace corvella::local {

@@ -41,8 +41,4 @@ Status rename_file(const std::string& from, const std::string& to);
 void remove_file_quietly(const std::string& path);
 bool file_exists(const std::string& path);
 
-// Starts a program found on the search path with inherited streams and does not wait for it; the
-// finished process is reaped in the background.
-Status spawn_detached(const std::string& program, const std::vector<std::string>& args);
-
 }  // namespace corvella::platform

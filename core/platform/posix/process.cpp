@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
@@ -19,7 +20,9 @@ std::string system_error_text(int code) {
   return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
-Result<int> run_process_and_wait(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+// Starts `program` from the search path with inherited streams and environment; answers its pid.
+Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
   storage.push_back(program);
@@ -30,15 +33,33 @@ Result<int> run_process_and_wait(const std::string& program, const std::vector<s
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawn_error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (spawn_error != 0) return fail(system_error_text(spawn_error));
+  const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (error != 0) return fail(system_error_text(error));
+  return pid;
+}
 
+int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail(system_error_text(errno));
+    if (errno != EINTR) return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+}  // namespace
+
+Result<int> run_process_and_wait(const std::string& program, const std::vector<std::string>& args) {
+  auto pid = spawn(program, args);
+  if (!pid) return fail(pid.error());
+  return wait_for(pid.value());
+}
+
+Status spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+  auto pid = spawn(program, args);
+  if (!pid) return fail(pid.error());
+  // Collect the child when it ends, so no zombie lingers for the life of the program.
+  std::thread([pid = pid.value()] { (void)wait_for(pid); }).detach();
+  return {};
 }
 
 }  // namespace corvella::platform
