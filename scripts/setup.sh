@@ -6,10 +6,10 @@ source "$(dirname "$0")/lib.sh"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev
   libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libbrotli-dev libpng-dev libidn2-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
+  openssl libbrotli-dev libpng-dev libidn2-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
-  xdotool brotli python3 libnss-myhostname)
+  xdotool brotli python3 libnss-myhostname locales)
 
 missing=()
 for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
@@ -21,6 +21,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   say "Installing Debian packages: ${missing[*]}"
   as_root apt-get update -q
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The URL parser is tested under a Turkish locale, where naive case mapping goes wrong.
+if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
+  say "Generating the tr_TR.UTF-8 locale for the tests"
+  as_root localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi
 
 command -v node >/dev/null || die "Node.js is missing: install Node.js 20.19 or newer (22.12 or newer also works)."

@@ -18,8 +18,8 @@ struct Host {
   std::string serialized;
 };
 
-// The URL Standard's host parser. `special` is true for the schemes with an authority of their
-// own (http, https, ws, wss, ftp, file); other schemes get an opaque host.
+// The URL Standard's host parser. `special` is true for the special schemes (http, https, ws, wss,
+// ftp, file), whose hosts are domains or IP addresses; other schemes get an opaque host.
 Result<Host> parse_host(std::string_view input, bool special);
 
 // A URL record of the URL Standard. The accessors return what the URL API's attributes of the same

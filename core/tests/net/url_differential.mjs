@@ -11,7 +11,7 @@
 // - a vector on which ours gives the vector's expected result and Node does not;
 // - a generated input that matches one of the rules in EXPLAINED below: the same libidn2 gap as
 //   the known gaps, or a fault of Node 20's parser. url_test.cpp pins the standard's result for
-//   each of Node's faults, so these rules cannot hide a fault of ours in the same place.
+//   each of Node's faults, so a fault of ours in the same place would still show there.
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -36,7 +36,8 @@ function parseArguments(argv) {
     else throw new Error(`unexpected argument ${arg}`);
   }
   if (options.cli === undefined) throw new Error('the path of url_cli is required');
-  if (!Number.isInteger(options.count) || options.count < 0) throw new Error('--count takes a whole number');
+  if (!Number.isInteger(options.count) || options.count < 0)
+    throw new Error('--count takes a whole number');
   if (!Number.isInteger(options.seed)) throw new Error('--seed takes a whole number');
   return options;
 }
@@ -58,11 +59,16 @@ function makeRandom(seed) {
 // Symbols that UTS #46 allows in a host and IDNA2008 does not (see url_known_gaps.h).
 const IDNA2008_SYMBOLS = ['\u2603', '\u2020', '\u2248', '\u{1F600}'];
 
+// The generator's tables stay compact, a line per group rather than per item.
+// prettier-ignore
 const SCHEMES = ['http', 'https', 'HTTPS', 'hTtP', 'ws', 'wss', 'ftp', 'file', 'FILE', 'foo', 'sc', 'mailto',
   'data', 'about', 'javascript', 'blob', 'a+b-c.d', '1x', 'h ttp', ''];
+// prettier-ignore
 const AFTER_SCHEME = ['://', ':/', ':', ':\\\\', ':/\\', ':///', '://///', '//', ''];
+// prettier-ignore
 const USERINFO = ['', '', '', 'user@', 'u:p@', ':@', '@', 'a@b@', 'a:b:c@', '%40@', '\u00fc:\u00df@',
   'us er:pa ss@', 'a%zz@', ':pass@'];
+// prettier-ignore
 const HOSTS = [
   'example.com', 'EXAMPLE.COM', 'a.b.c', 'localhost', 'LocalHost', 'xn--zca', 'XN--ZCA', 'xn--bcher-kva',
   'b\u00fccher.de', '\u00df', '\u4e2d\u56fd', '\u043f\u0440\u0438\u043c\u0435\u0440', '\u00e9.example',
@@ -73,12 +79,16 @@ const HOSTS = [
   '[1:0:0:2:0:0:0:3]', '[::127.0.0.01]', '[FFFF::]', '[1:2:3:4:5:6:7::]', '[]', '[:]', '', '', 'C:', 'c|',
   ...IDNA2008_SYMBOLS,
 ];
+// prettier-ignore
 const PORTS = ['', '', '', ':', ':80', ':443', ':21', ':0', ':65535', ':65536', ':99999', ':8o', ':0080', ': 1'];
+// prettier-ignore
 const SEGMENTS = ['.', '..', '%2e', '%2E%2e', '.%2E', 'a', 'B', 'C:', 'c|', 'C|', '', '\u00e9', 'a b', '%', '%2f',
   '%zz', '{}', '^', '`', '"', '<>', '\u2603', '\u{1F600}', '~', '@', ':', ';x=1'];
+// prettier-ignore
 const NOISE = ['\t', '\n', '\r', ' ', '\u0000', '\u001f', '\u007f', '%', '@', ':', '/', '\\', '?', '#', '[', ']',
   '.', '-', '+', '\u00e9', '\u00df', '\u4e2d', '\u2603', '\u{1F600}', '\u00ad', '\u200d', '\ufeff', '\uff0e',
   '\u3002', '\ufffd', '\u0130', '\u212a'];
+// prettier-ignore
 const BASES = [null, null, 'http://example.com/a/b?c#d', 'https://u:p@h:8080/a/b/', 'file:///C:/x/y',
   'file://host/dir/file', 'sc://host/p/q', 'about:blank', 'mailto:x@y', 'http://[::1]/'];
 
@@ -88,8 +98,10 @@ function generate(random) {
   else if (random.chance(0.5)) part.push(random.pick(['//', '/', '\\\\', '']));
   part.push(random.pick(USERINFO), random.pick(HOSTS), random.pick(PORTS));
   const segments = random.below(5);
-  for (let i = 0; i < segments; i++) part.push(random.pick(['/', '/', '\\']) + random.pick(SEGMENTS));
-  if (random.chance(0.3)) part.push('?' + random.pick(SEGMENTS) + random.pick(['', '&b=\u00e9', "'", '?']));
+  for (let i = 0; i < segments; i++)
+    part.push(random.pick(['/', '/', '\\']) + random.pick(SEGMENTS));
+  if (random.chance(0.3))
+    part.push('?' + random.pick(SEGMENTS) + random.pick(['', '&b=\u00e9', "'", '?']));
   if (random.chance(0.3)) part.push('#' + random.pick(SEGMENTS) + random.pick(['', '#', ' x']));
   let input = part.join('');
   const noise = random.below(3);
@@ -97,14 +109,16 @@ function generate(random) {
     const at = random.below(input.length + 1);
     input = input.slice(0, at) + random.pick(NOISE) + input.slice(at);
   }
-  if (random.chance(0.1)) input = random.pick([' ', '\u0000', '\t']) + input + random.pick([' ', '\u001f', '']);
+  if (random.chance(0.1))
+    input = random.pick([' ', '\u0000', '\t']) + input + random.pick([' ', '\u001f', '']);
   return { input, base: random.pick(BASES) };
 }
 
 function nodeResult(input, base) {
   try {
     const url = new URL(input, base ?? undefined);
-    const { href, protocol, username, password, host, hostname, port, pathname, search, hash } = url;
+    const { href, protocol, username, password, host, hostname, port, pathname, search, hash } =
+      url;
     return { href, protocol, username, password, host, hostname, port, pathname, search, hash };
   } catch {
     return { failure: true };
@@ -146,8 +160,10 @@ function runCli(cli, args, stdin) {
   return run.stdout;
 }
 
-const sameOutcome = (a, b) => (a.failure ? b.failure === true || typeof b.failure === 'string' : a.href === b.href);
-const describe = (r) => (r.failure ? `failure${typeof r.failure === 'string' ? ` (${r.failure})` : ''}` : r.href);
+const sameOutcome = (a, b) =>
+  a.failure ? b.failure === true || typeof b.failure === 'string' : a.href === b.href;
+const describe = (r) =>
+  r.failure ? `failure${typeof r.failure === 'string' ? ` (${r.failure})` : ''}` : r.href;
 
 // Punycode decoding by Node's own punycode module (RFC 3492), independent of the parser under test.
 function decodeLabel(label) {
@@ -157,23 +173,43 @@ function decodeLabel(label) {
     return null;
   }
 }
-const punycodeLabels = (hostname) => hostname.split('.').filter((label) => label.startsWith('xn--'));
+// What IDNA2008 (RFC 5892) disallows and UTS #46 keeps: non-ASCII symbols and punctuation,
+// conjoining Hangul jamo, combining marks for symbols.
+const hasIdna2008OnlyDisallowed = (text) =>
+  /[\p{S}\p{P}\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff\u20d0-\u20ff]/u.test(
+    text.replace(/[\x00-\x7f]/g, ''),
+  );
+const punycodeLabels = (hostname) =>
+  hostname.split('.').filter((label) => label.startsWith('xn--'));
 const sameExcept = (ours, node, key) =>
   ['protocol', 'username', 'password', 'host', 'search', 'hash', 'pathname'].every(
     (k) => k === key || ours[k] === node[k],
   );
 const bothParsed = (ours, node) => !ours.failure && !node.failure;
+// Ours kept a subset of Node's path segments, each as Node wrote it, except that a drive letter
+// that became the first segment is normalised ("c|" to "c:"): Node only failed to remove some.
+function pathIsPartOf(ours, node) {
+  const kept = ours.pathname.split('/');
+  const same = (k, n) => k === n || (/^[A-Za-z]:$/.test(k) && n === `${k[0]}|`);
+  let next = 0;
+  for (const segment of node.pathname.split('/'))
+    if (next < kept.length && same(kept[next], segment)) next++;
+  return next === kept.length;
+}
 
 const EXPLAINED = [
   {
-    reason: 'libidn2 gap: a host label with a symbol or punctuation that IDNA2008 disallows and UTS #46 allows',
+    reason: 'libidn2 gap: a host label with a character that IDNA2008 disallows and UTS #46 allows',
     applies: (c, ours, node) =>
       ours.failure === 'invalid domain' &&
       !node.failure &&
-      punycodeLabels(node.hostname).some((label) => /[\p{S}\p{P}]/u.test(decodeLabel(label)?.replace(/[\x00-\x7f]/g, '') ?? '')),
+      punycodeLabels(node.hostname).some((label) =>
+        hasIdna2008OnlyDisallowed(decodeLabel(label) ?? ''),
+      ),
   },
   {
-    reason: 'Node fault: keeps an "xn--" label that is not Punycode for a non-ASCII label (leading "-", or ASCII only)',
+    reason:
+      'Node fault: keeps an "xn--" label that is not Punycode for a non-ASCII label (leading "-", or ASCII only)',
     applies: (c, ours, node) =>
       ours.failure === 'invalid domain' &&
       !node.failure &&
@@ -190,31 +226,32 @@ const EXPLAINED = [
       bothParsed(ours, node) &&
       sameExcept(ours, node, 'pathname') &&
       node.pathname.startsWith('/') &&
-      node.pathname.split('/').some((segment) => /^(\.|%2e){1,2}$/i.test(segment)),
+      node.pathname.split('/').some((segment) => /^(\.|%2e){1,2}$/i.test(segment)) &&
+      pathIsPartOf(ours, node),
   },
   {
-    reason: 'Node fault: drops the empty segment that ".." leaves as the whole of a non-special path',
+    reason:
+      'Node fault: drops the empty segment that ".." leaves as the whole of a non-special path',
     applies: (c, ours, node) =>
-      bothParsed(ours, node) && sameExcept(ours, node, 'pathname') && ours.pathname === '/' && node.pathname === '',
+      bothParsed(ours, node) &&
+      sameExcept(ours, node, 'pathname') &&
+      ours.pathname === '/' &&
+      node.pathname === '',
   },
   {
-    reason: 'Node fault: will not remove a file path segment that only starts like a drive letter ("a:b")',
+    reason:
+      'Node fault: will not remove a file path segment that only starts like a drive letter ("a:b")',
     applies: (c, ours, node) =>
       bothParsed(ours, node) &&
       ours.protocol === 'file:' &&
       sameExcept(ours, node, 'pathname') &&
-      /^\/[A-Za-z][:|][^/]/.test(node.pathname),
+      /^\/[A-Za-z][:|][^/]/.test(node.pathname) &&
+      pathIsPartOf(ours, node),
   },
 ];
 
 function main() {
-  let options;
-  try {
-    options = parseArguments(process.argv.slice(2));
-  } catch (error) {
-    console.error(`url_differential: ${error.message}`);
-    return 2;
-  }
+  const options = parseArguments(process.argv.slice(2));
   const gaps = JSON.parse(runCli(options.cli, ['--known-gaps'], ''));
   const isKnownGap = (c) => gaps.some((gap) => gap.file === c.source && gap.input === c.key);
 
@@ -228,7 +265,8 @@ function main() {
     if (c.base !== null) c.base = c.base.toWellFormed();
   }
 
-  const stdin = cases.map((c) => JSON.stringify({ input: c.input, base: c.base })).join('\n') + '\n';
+  const stdin =
+    cases.map((c) => JSON.stringify({ input: c.input, base: c.base })).join('\n') + '\n';
   const lines = runCli(options.cli, [], stdin).trimEnd().split('\n');
   if (lines.length !== cases.length) {
     console.error(`url_differential: ${lines.length} results for ${cases.length} inputs`);
@@ -253,15 +291,24 @@ function main() {
   });
 
   for (const { c, ours, node } of differences) {
-    console.log(`DIFF [${c.source}] input=${JSON.stringify(c.input)} base=${JSON.stringify(c.base)}`);
+    console.log(
+      `DIFF [${c.source}] input=${JSON.stringify(c.input)} base=${JSON.stringify(c.base)}`,
+    );
     console.log(`  ours: ${describe(ours)}`);
     console.log(`  node: ${describe(node)}`);
   }
-  console.log(`url_differential: ${vectorCount} vector inputs, ${options.count} generated (seed ${options.seed}), ` +
-    `node ${process.version}`);
+  console.log(
+    `url_differential: ${vectorCount} vector inputs, ${options.count} generated (seed ${options.seed}), ` +
+      `node ${process.version}`,
+  );
   for (const [reason, count] of accepted) console.log(`  accepted: ${count} x ${reason}`);
   console.log(`  unexplained differences: ${differences.length}`);
   return differences.length === 0 ? 0 : 1;
 }
 
-process.exitCode = main();
+try {
+  process.exitCode = main();
+} catch (error) {
+  console.error(`url_differential: ${error.message}`);
+  process.exitCode = 2;
+}
