@@ -56,12 +56,13 @@ describe('the program starts, shows its page and answers it', () => {
   });
 
   it('answers a command invoked from the page', async () => {
-    const status = await browser.$('[data-testid="core-status"]').getText();
-    assert.match(status, /0\.1\.6/);
-    const answer = await browser.executeAsync((done) => {
-      window.__corvellaCore.invoke('app.getIdentifier', {}).then(done, (error) => done(`error: ${error.message}`));
+    const answers = await browser.executeAsync((done) => {
+      const core = window.__corvellaCore;
+      Promise.all([core.invoke('app.getVersion', {}), core.invoke('app.getIdentifier', {})]).then(done, (error) =>
+        done(`error: ${error.message}`),
+      );
     });
-    assert.equal(answer, 'com.corvella.autodownload');
+    assert.deepEqual(answers, ['0.1.6', 'com.corvella.autodownload']);
   });
 
   it('names the argument and the command when an argument cannot be read', async () => {

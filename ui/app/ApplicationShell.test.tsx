@@ -1,0 +1,274 @@
+import { act, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  installFakeCore,
+  jsonReply,
+  type FakeCore,
+  type FakeCredentials,
+  type FakeHttp,
+  type FakeStore,
+  type FakeWindow,
+} from '../platform/fake';
+import * as sessionModule from '../session';
+import type { Session, WatchSettings } from '../session';
+import type { WatchCallbacks } from '../watch';
+import { App } from './App';
+import { createServices, type AppServices } from './services';
+import type { EngineLike } from './shell-controller';
+
+vi.mock('../session', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../session')>()),
+  installOAuthBridge: vi.fn(),
+  signOutMember: vi.fn(() => Promise.resolve()),
+  isMembershipConfigured: vi.fn(() => true),
+  currentMemberToken: vi.fn(() => Promise.resolve(null)),
+}));
+
+const SESSION_URL = 'https://www.example.invalid/api/auth/autodownload-session';
+const FAR = 4_000_000_000_000;
+
+const STORED: Session = {
+  accessToken: 'old-access',
+  expiresAt: FAR,
+  authType: 'proxied',
+  serverUrl: 'https://files.example.invalid',
+  username: 'me',
+  memberId: 'mem_1',
+  email: 'me@example.com',
+  memberstackToken: 'member-token',
+};
+
+const SETTINGS: WatchSettings = {
+  watchFolder: '/Storage/Inbox',
+  localFolder: '/home/me/In',
+  playSound: true,
+  showAlerts: true,
+  watching: true,
+};
+
+const exchanged = jsonReply(200, {
+  status: 'ok',
+  sftpgo: {
+    accessToken: 'new-access',
+    expiresAt: FAR,
+    serverUrl: STORED.serverUrl,
+    username: 'me',
+  },
+  member: { id: 'mem_1', email: 'me@example.com' },
+});
+
+interface RecordedEngine extends EngineLike {
+  settings: WatchSettings;
+  callbacks: WatchCallbacks;
+  stopped: boolean;
+  polls: number;
+}
+
+let fake: FakeCore;
+let store: FakeStore;
+let credentials: FakeCredentials;
+let http: FakeHttp;
+let win: FakeWindow;
+let engines: RecordedEngine[];
+
+function services(): AppServices {
+  return {
+    ...createServices(),
+    createEngine: (_session, settings, callbacks) => {
+      const engine: RecordedEngine = {
+        settings,
+        callbacks,
+        stopped: false,
+        polls: 0,
+        start: () => Promise.resolve(),
+        stop: () => {
+          engine.stopped = true;
+        },
+        pollNow: () => {
+          engine.polls += 1;
+          return Promise.resolve();
+        },
+        updateSettings: (next) => {
+          engine.settings = next;
+        },
+      };
+      engines.push(engine);
+      return engine;
+    },
+  };
+}
+
+beforeEach(() => {
+  fake = installFakeCore();
+  store = fake.useStore();
+  credentials = fake.useCredentials();
+  http = fake.useHttp();
+  win = fake.useWindow();
+  fake.useDialogs();
+  fake.answer('update_tray_menu', { value: null });
+  engines = [];
+});
+
+afterEach(() => {
+  fake.uninstall();
+  delete document.documentElement.dataset.ready;
+});
+
+const ready = () => document.documentElement.dataset.ready;
+const running = () => engines.filter((engine) => !engine.stopped);
+const trayStatuses = () => fake.callsOf('update_tray_menu');
+const storedSettings = () =>
+  store.onDisk('settings.json')?.appSettings as WatchSettings | undefined;
+
+function signedInBefore(settings: WatchSettings = SETTINGS) {
+  credentials.secret = JSON.stringify(STORED);
+  store.seed('settings.json', { appSettings: settings });
+}
+
+async function renderApp() {
+  const view = render(<App services={services()} />);
+  await waitFor(() => expect(ready()).toBe('true'));
+  return view;
+}
+
+describe('start-up', () => {
+  it('shows the login screen at 480 wide on a first run, and says the page is ready', async () => {
+    expect(ready()).toBeUndefined();
+    await renderApp();
+    expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
+    expect(screen.getByRole('img', { name: 'Corvella' })).toBeTruthy();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Auto-Downloader');
+    await waitFor(() => expect(win.inner.width).toBe(480));
+    await waitFor(() =>
+      expect(trayStatuses()).toContainEqual({ watching: false, sessionCount: 0, signedIn: false }),
+    );
+  });
+
+  it('resumes watching with a stored session when the settings say so', async () => {
+    signedInBefore();
+    http.on(`POST ${SESSION_URL}`, exchanged);
+    await renderApp();
+    expect(await screen.findByRole('heading', { name: 'Watching' })).toBeTruthy();
+    expect(screen.getByText('me@example.com').tagName).toBe('STRONG');
+    expect(running()).toHaveLength(1);
+    expect(JSON.parse(credentials.secret ?? '{}')).toMatchObject({ accessToken: 'new-access' });
+    await waitFor(() =>
+      expect(trayStatuses().at(-1)).toEqual({ watching: true, sessionCount: 0, signedIn: true }),
+    );
+  });
+
+  it('ends on the login screen with the loss told when the network is down', async () => {
+    signedInBefore();
+    http.on(`POST ${SESSION_URL}`, { error: 'network error' });
+    await renderApp();
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      'We lost connection, please log back in',
+    );
+    expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
+    await waitFor(() => expect(credentials.secret).toBeNull());
+    expect(storedSettings()?.watching).toBe(false);
+    expect(running()).toHaveLength(0);
+  });
+
+  it('tells once that the settings file was damaged, and goes on with the defaults', async () => {
+    store.seedDamaged('settings.json');
+    await renderApp();
+    expect(screen.getByRole('alert').textContent).toMatch(/settings file could not be read/);
+    expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
+  });
+});
+
+describe('while watching', () => {
+  beforeEach(() => {
+    signedInBefore();
+    http.on(`POST ${SESSION_URL}`, exchanged);
+  });
+
+  it('returns to setup with watching off on the tray stop request', async () => {
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    act(() => {
+      fake.fire('tray-stop-request', null);
+    });
+    expect(await screen.findByRole('button', { name: 'Start watching' })).toBeTruthy();
+    expect(storedSettings()?.watching).toBe(false);
+    expect(running()).toHaveLength(0);
+    await waitFor(() =>
+      expect(trayStatuses().at(-1)).toEqual({ watching: false, sessionCount: 0, signedIn: true }),
+    );
+  });
+
+  it('counts a download, shows it, and drops the failure row of its path', async () => {
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    const [engine] = running();
+    const row = {
+      id: 'x',
+      name: 'a.pdf',
+      path: '/Storage/Inbox/a.pdf',
+      message: 'Download failed (404 Not Found)',
+      code: '404',
+      title: 'File not found',
+      explanation: 'Gone.',
+      at: 1,
+    };
+    act(() => engine.callbacks.onFailure(row));
+    expect(screen.getByRole('heading', { name: 'Failed downloads (1)' })).toBeTruthy();
+    act(() => engine.callbacks.onDownload({ name: 'a.pdf', path: row.path, at: 2 }));
+    expect(screen.queryByRole('heading', { name: /Failed downloads/ })).toBeNull();
+    expect(document.querySelector('.figure')?.textContent).toBe('1');
+    expect(screen.getByText(/Last download:/).textContent).toContain('a.pdf');
+    await waitFor(() =>
+      expect(trayStatuses().at(-1)).toEqual({ watching: true, sessionCount: 1, signedIn: true }),
+    );
+  });
+
+  it('polls at once when the window gains focus, and not when it loses it', async () => {
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    act(() => {
+      fake.fire('window-focus-changed', { focused: false });
+      fake.fire('window-focus-changed', { focused: true });
+    });
+    expect(running()[0].polls).toBe(1);
+  });
+
+  it('answers the tray menu opening with the present status', async () => {
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    const before = trayStatuses().length;
+    act(() => {
+      fake.fire('tray-menu-open', null);
+    });
+    await waitFor(() => expect(trayStatuses()).toHaveLength(before + 1));
+  });
+
+  it('signs out to the login screen and forgets the session', async () => {
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    await userEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    expect(await screen.findByRole('heading', { name: 'Log in' })).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(credentials.secret).toBeNull();
+    expect(storedSettings()).toMatchObject({ ...SETTINGS, watching: false });
+    expect(vi.mocked(sessionModule.signOutMember)).toHaveBeenCalled();
+    expect(running()).toHaveLength(0);
+  });
+
+  it('edits settings: stops watching and shows setup in the wide frame', async () => {
+    http.on(/dirs\?path=/, jsonReply(200, []));
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    await userEvent.click(screen.getByRole('button', { name: 'Edit settings' }));
+    await screen.findByRole('button', { name: 'Start watching' });
+    expect(document.querySelector('main')?.className).toBe('frame frame--wide');
+    expect(running()).toHaveLength(0);
+    await waitFor(() => expect(win.inner.width).toBe(1020));
+
+    await userEvent.click(screen.getByRole('button', { name: 'Start watching' }));
+    expect(await screen.findByRole('heading', { name: 'Watching' })).toBeTruthy();
+    expect(running()).toHaveLength(1);
+    expect(storedSettings()?.watching).toBe(true);
+  });
+});

@@ -1,0 +1,156 @@
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { appWindow, isCorePresent } from '../platform';
+import { LoginScreen } from '../screens/LoginScreen';
+import { MonitorScreen } from '../screens/MonitorScreen';
+import { SetupScreen } from '../screens/SetupScreen';
+import type { AppServices } from './services';
+import { ShellController } from './shell-controller';
+import { WindowSizer, type ScreenName } from './window-sizing';
+
+// A hidden window may draw no frames at all; the measurement then goes on after a short wait.
+const FRAME_WAIT_LIMIT_MS = 200;
+
+function twoFrames(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, FRAME_WAIT_LIMIT_MS);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
+}
+
+function contentHeight(): number {
+  return document.getElementById('root')?.scrollHeight ?? document.body.scrollHeight;
+}
+
+export function ApplicationShell({ services }: { services: AppServices }) {
+  const [controller] = useState(() => new ShellController(services));
+  useEffect(() => controller.attach(), [controller]);
+  const state = useSyncExternalStore(controller.subscribe, controller.getState);
+
+  const sizer = useMemo(
+    () =>
+      new WindowSizer({
+        isMaximized: () => appWindow.isMaximized(),
+        unmaximize: () => appWindow.unmaximize(),
+        innerSize: () => appWindow.innerSize(),
+        setSize: (size) => appWindow.setSize(size),
+        contentHeight,
+        nextFrames: twoFrames,
+      }),
+    [],
+  );
+
+  const screenName: ScreenName = state.loading ? 'loading' : state.screen;
+
+  // The page's load signal fires before this script has run; end-to-end tests wait for this mark,
+  // set once the first screen is drawn and the window has its size.
+  useEffect(() => {
+    const sized = isCorePresent() ? sizer.size(screenName, 'change') : Promise.resolve();
+    if (screenName === 'loading') return;
+    void sized.then(() => {
+      document.documentElement.dataset.ready = 'true';
+    });
+  }, [sizer, screenName]);
+
+  useEffect(() => {
+    if (!isCorePresent()) return;
+    const unlisten = appWindow.onResized(() => void sizer.restoreIfMaximized());
+    return () => {
+      unlisten();
+      sizer.cancel();
+    };
+  }, [sizer]);
+
+  // Coming back to the window is a good moment to look for new files at once.
+  useEffect(() => {
+    const poll = () => controller.pollNow();
+    const onVisibility = () => {
+      if (document.visibilityState === 'visible') poll();
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    window.addEventListener('focus', poll);
+    const unlisten = appWindow.onFocusChanged((focused) => {
+      if (focused) poll();
+    });
+    return () => {
+      document.removeEventListener('visibilitychange', onVisibility);
+      window.removeEventListener('focus', poll);
+      unlisten();
+    };
+  }, [controller]);
+
+  const { session } = state;
+  const wide = !state.loading && state.screen === 'setup' && session !== null;
+  const relayout = (screen: ScreenName) => () => {
+    if (isCorePresent()) sizer.requestRelayout(screen);
+  };
+
+  let body;
+  if (state.loading) {
+    body = <p className="muted centred">Loading…</p>;
+  } else if (session === null || state.settings === null || state.screen === 'login') {
+    body = (
+      <LoginScreen
+        onSuccess={(fresh) => void controller.onSuccess(fresh)}
+        initialError={state.loginError}
+        services={services.login}
+      />
+    );
+  } else if (state.screen === 'setup') {
+    body = (
+      <SetupScreen
+        session={session}
+        settings={state.settings}
+        onSave={controller.onSave}
+        onStart={controller.onStart}
+        onRelayout={relayout('setup')}
+        services={services.setup}
+      />
+    );
+  } else {
+    body = (
+      <MonitorScreen
+        settings={state.settings}
+        sessionCount={state.sessionCount}
+        remoteFileCount={state.remoteFileCount}
+        lastDownload={state.lastDownload}
+        failures={state.failures}
+        onClearFailures={controller.onClearFailures}
+        onStop={() => void controller.onStop()}
+        onEditSettings={() => void controller.onEditSettings()}
+        onRelayout={relayout('monitor')}
+      />
+    );
+  }
+
+  return (
+    <main className={wide ? 'frame frame--wide' : 'frame'}>
+      <header className="header">
+        <img className="header__logo" src="/corvella-logo.png" alt="Corvella" />
+        <h1 className="header__title">Auto-Downloader</h1>
+      </header>
+      {!state.loading && session !== null && (
+        <p className="signed-in muted">
+          Signed in as <strong>{session.email !== '' ? session.email : session.username}</strong>{' '}
+          <button
+            className="button button--secondary button--small"
+            type="button"
+            onClick={() => void controller.signOut()}
+          >
+            Sign out
+          </button>
+        </p>
+      )}
+      {!state.loading && state.notice !== null && (
+        <div className="error-box" role="alert">
+          {state.notice}
+        </div>
+      )}
+      {body}
+    </main>
+  );
+}

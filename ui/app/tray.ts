@@ -1,0 +1,27 @@
+import { invoke, isCorePresent, type TrayStatus } from '../platform';
+import type { Session, WatchSettings } from '../session';
+
+export function trayStatus(
+  settings: Pick<WatchSettings, 'watching'> | null,
+  session: Session | null,
+  sessionCount: number,
+): TrayStatus {
+  return {
+    watching: settings?.watching === true && session !== null,
+    sessionCount,
+    signedIn: session !== null,
+  };
+}
+
+/** The tray is a mirror of the page: a failure to update it is only logged. */
+export async function sendTrayStatus(
+  status: TrayStatus,
+  log: (...parts: unknown[]) => void = console.error,
+): Promise<void> {
+  if (!isCorePresent()) return;
+  try {
+    await invoke('update_tray_menu', status);
+  } catch (error) {
+    log('[tray] failed to update menu:', error);
+  }
+}

@@ -1,0 +1,125 @@
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import type { WatchSettings } from '../session';
+import type { DownloadFailure, DownloadRecord } from '../watch';
+import { MonitorScreen, type MonitorScreenProps } from './MonitorScreen';
+
+const SETTINGS: WatchSettings = {
+  watchFolder: '/Storage/Inbox',
+  localFolder: '/home/me/In',
+  playSound: true,
+  showAlerts: false,
+  watching: true,
+};
+
+const AT = Date.UTC(2026, 11, 14, 9, 30);
+
+function failure(patch: Partial<DownloadFailure>): DownloadFailure {
+  return {
+    id: 'f1',
+    name: 'a.pdf',
+    path: '/Storage/Inbox/a.pdf',
+    message: 'Download failed (404 Not Found)',
+    code: '404',
+    title: 'File not found',
+    explanation: 'The file is no longer in the watch folder.',
+    at: AT,
+    ...patch,
+  };
+}
+
+function renderMonitor(props: Partial<MonitorScreenProps> = {}) {
+  const all: MonitorScreenProps = {
+    settings: SETTINGS,
+    sessionCount: 0,
+    remoteFileCount: 0,
+    lastDownload: null,
+    failures: [],
+    onClearFailures: vi.fn(),
+    onStop: vi.fn(),
+    onEditSettings: vi.fn(),
+    onRelayout: vi.fn(),
+    ...props,
+  };
+  return { ...render(<MonitorScreen {...all} />), props: all };
+}
+
+describe('MonitorScreen', () => {
+  it('shows what is watched, a zero figure, and no download or failure boxes yet', () => {
+    renderMonitor({ remoteFileCount: 3 });
+    const watching = screen.getByRole('region', { name: 'Watching' });
+    expect(within(watching).getByText(/Watch folder:/).parentElement?.textContent).toBe(
+      'Watch folder: /Storage/Inbox' + 'Local folder: /home/me/In',
+    );
+    expect(watching.querySelector('.figure')?.textContent).toBe('0');
+    expect(within(watching).getByText('3 file(s) currently in watch folder')).toBeTruthy();
+    expect(screen.queryByText(/Last download:/)).toBeNull();
+    expect(screen.queryByRole('region', { name: /Failed downloads/ })).toBeNull();
+  });
+
+  it('shows the last download with its name in bold', () => {
+    const last: DownloadRecord = { name: 'b.txt', path: '/Storage/Inbox/b.txt', at: AT };
+    renderMonitor({ sessionCount: 2, lastDownload: last });
+    const box = screen.getByText(/Last download:/);
+    expect(within(box).getByText('b.txt').tagName).toBe('STRONG');
+    expect(box.textContent).toBe(`Last download: b.txt${new Date(AT).toLocaleString()}`);
+  });
+
+  it.each([
+    ['a path that differs from the name and a code', failure({}), '/Storage/Inbox/a.pdf', '404'],
+    ['a path equal to the name', failure({ path: 'a.pdf' }), null, '404'],
+    ['an empty path and no code', failure({ path: '', code: null }), null, null],
+  ])('draws a row with %s', (_case, row, path, badge) => {
+    renderMonitor({ failures: [row] });
+    const item = within(screen.getByRole('region', { name: 'Failed downloads (1)' })).getByRole(
+      'listitem',
+    );
+    expect(item.querySelector('.failure__path')?.textContent ?? null).toBe(path);
+    expect(item.querySelector('.badge')?.textContent ?? null).toBe(badge);
+    expect(within(item).getByText('File not found')).toBeTruthy();
+    expect(within(item).getByText('The file is no longer in the watch folder.')).toBeTruthy();
+  });
+
+  it('counts the rows in the heading, keeps their order, and clears them', async () => {
+    const { props } = renderMonitor({
+      failures: [failure({ id: 'n', name: 'new.pdf' }), failure({ id: 'o', name: 'old.pdf' })],
+    });
+    const card = screen.getByRole('region', { name: 'Failed downloads (2)' });
+    expect(
+      within(card)
+        .getAllByRole('listitem')
+        .map((item) => item.querySelector('strong')?.textContent),
+    ).toEqual(['new.pdf', 'old.pdf']);
+    await userEvent.click(within(card).getByRole('button', { name: 'Clear' }));
+    expect(props.onClearFailures).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    [true, false, 'Sound: On · Alerts: Off'],
+    [false, true, 'Sound: Off · Alerts: On'],
+  ])('with sound %s and alerts %s reads %j', (playSound, showAlerts, line) => {
+    renderMonitor({ settings: { ...SETTINGS, playSound, showAlerts } });
+    const card = screen.getByRole('region', { name: 'Notification settings' });
+    expect(within(card).getByText(/^Sound:/).textContent).toBe(line);
+  });
+
+  it('hands both ways out to the shell', async () => {
+    const { props } = renderMonitor();
+    await userEvent.click(screen.getByRole('button', { name: 'Edit settings' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Stop watching' }));
+    expect(props.onEditSettings).toHaveBeenCalledOnce();
+    expect(props.onStop).toHaveBeenCalledOnce();
+  });
+
+  it('asks for a re-layout when what takes room changes, not on every redraw', () => {
+    const { props, rerender } = renderMonitor();
+    expect(props.onRelayout).toHaveBeenCalledTimes(1);
+    rerender(<MonitorScreen {...props} />);
+    expect(props.onRelayout).toHaveBeenCalledTimes(1);
+    rerender(<MonitorScreen {...props} failures={[failure({})]} />);
+    expect(props.onRelayout).toHaveBeenCalledTimes(2);
+    rerender(<MonitorScreen {...props} failures={[failure({})]} remoteFileCount={4} />);
+    expect(props.onRelayout).toHaveBeenCalledTimes(3);
+  });
+});

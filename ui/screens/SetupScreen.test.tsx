@@ -1,0 +1,263 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Session, WatchSettings } from '../session';
+import type { RemoteEntry } from '../storage';
+import { SetupScreen, type SetupServices } from './SetupScreen';
+
+const SESSION: Session = {
+  accessToken: 'access',
+  expiresAt: 4_000_000_000_000,
+  authType: 'proxied',
+  serverUrl: 'https://files.example.invalid',
+  username: 'me',
+  memberId: 'mem_1',
+  email: 'me@example.com',
+  memberstackToken: 'member-token',
+};
+
+const SETTINGS: WatchSettings = {
+  watchFolder: '/Storage',
+  localFolder: '/home/me/Downloads',
+  playSound: true,
+  showAlerts: false,
+  watching: false,
+};
+
+const dir = (path: string): RemoteEntry => ({
+  name: path.slice(path.lastIndexOf('/') + 1),
+  path,
+  size: -1,
+});
+
+/** A storage of folders: each path lists the folders below it. */
+let folders: Map<string, string[]>;
+let services: { [K in keyof SetupServices]: ReturnType<typeof vi.fn> } & SetupServices;
+let onSave: ReturnType<typeof vi.fn<(settings: WatchSettings) => Promise<void>>>;
+let onStart: ReturnType<typeof vi.fn<(settings: WatchSettings) => Promise<void>>>;
+let onRelayout: ReturnType<typeof vi.fn<() => void>>;
+
+beforeEach(() => {
+  folders = new Map([
+    ['/Storage', ['/Storage/Inbox', '/Storage/Archive']],
+    ['/Storage/Inbox', []],
+    ['/Storage/Archive', ['/Storage/Archive/2024']],
+  ]);
+  services = {
+    listFolder: vi.fn((_session: Session, path: string) => {
+      const below = folders.get(path);
+      if (below === undefined) return Promise.reject(new Error(`Listing failed (404) for ${path}`));
+      return Promise.resolve([
+        ...below.map(dir),
+        { name: 'file.txt', path: `${path}/file.txt`, size: 4 },
+      ]);
+    }),
+    createFolder: vi.fn((_session: Session, path: string) => {
+      const parent = path.slice(0, path.lastIndexOf('/'));
+      folders.set(parent, [...(folders.get(parent) ?? []), path]);
+      folders.set(path, []);
+      return Promise.resolve();
+    }),
+    chooseFolder: vi.fn(() => Promise.resolve<string | null>(null)),
+  };
+  onSave = vi.fn(() => Promise.resolve());
+  onStart = vi.fn(() => Promise.resolve());
+  onRelayout = vi.fn();
+});
+
+function renderSetup(settings: WatchSettings = SETTINGS, session: Session = SESSION) {
+  const props = { settings, onSave, onStart, onRelayout, services };
+  const view = render(<SetupScreen session={session} {...props} />);
+  return {
+    ...view,
+    rerenderWith: (next: Session) => view.rerender(<SetupScreen session={next} {...props} />),
+  };
+}
+
+const row = (name: string) => screen.getByRole('button', { name }).closest('li')!;
+const toggleOf = (name: string) => within(row(name)).getAllByRole('button', { hidden: true })[0];
+const selected = () => screen.getByText('Selected:').parentElement!.textContent;
+
+async function opened() {
+  await screen.findByRole('button', { name: 'Archive' });
+}
+
+describe('SetupScreen, folder tree', () => {
+  it('lists the root at opening, folders only, sorted, and asks for a re-layout', async () => {
+    renderSetup();
+    await opened();
+    const names = within(screen.getByRole('list', { name: 'Storage folders' }))
+      .getAllByRole('listitem')
+      .map((item) => item.textContent);
+    expect(names).toEqual(['Storage', 'Archive', 'Inbox']);
+    expect(toggleOf('Storage').getAttribute('aria-label')).toBe('Collapse folder');
+    expect(toggleOf('Archive').getAttribute('aria-label')).toBe('Expand folder');
+    expect(onRelayout).toHaveBeenCalled();
+  });
+
+  it('shows "No subfolders" under an empty folder and hides its toggle', async () => {
+    renderSetup();
+    await opened();
+    await userEvent.click(toggleOf('Inbox'));
+    expect(await screen.findByText('No subfolders')).toBeTruthy();
+    const toggle = toggleOf('Inbox');
+    expect(toggle).toHaveProperty('disabled', true);
+    expect(toggle.className).toContain('tree__toggle--hidden');
+    expect(toggleOf('Archive')).toHaveProperty('disabled', false);
+  });
+
+  it('expands, collapses and expands again without listing twice', async () => {
+    renderSetup();
+    await opened();
+    await userEvent.click(toggleOf('Archive'));
+    expect(await screen.findByRole('button', { name: '2024' })).toBeTruthy();
+    await userEvent.click(toggleOf('Archive'));
+    expect(screen.queryByRole('button', { name: '2024' })).toBeNull();
+    await userEvent.click(toggleOf('Archive'));
+    expect(screen.getByRole('button', { name: '2024' })).toBeTruthy();
+    expect(
+      services.listFolder.mock.calls.filter(([, path]) => path === '/Storage/Archive'),
+    ).toHaveLength(1);
+  });
+
+  it('shows a failed listing above the tree and lets the folder be expanded again', async () => {
+    folders.delete('/Storage/Inbox');
+    renderSetup();
+    await opened();
+    await userEvent.click(toggleOf('Inbox'));
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      'Listing failed (404) for /Storage/Inbox',
+    );
+    folders.set('/Storage/Inbox', []);
+    await userEvent.click(toggleOf('Inbox'));
+    await userEvent.click(toggleOf('Inbox'));
+    expect(await screen.findByText('No subfolders')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('creates under the folder the user clicked, then selects it and expands its parent', async () => {
+    renderSetup();
+    await opened();
+    await userEvent.click(screen.getByRole('button', { name: 'Inbox' }));
+    expect(selected()).toBe('Selected: /Storage/Inbox');
+    await userEvent.type(screen.getByPlaceholderText('New subfolder name'), '  Scans ');
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect(services.createFolder).toHaveBeenCalledWith(SESSION, '/Storage/Inbox/Scans');
+    expect(await screen.findByRole('button', { name: 'Scans' })).toBeTruthy();
+    expect(selected()).toBe('Selected: /Storage/Inbox/Scans');
+    expect(toggleOf('Inbox').getAttribute('aria-label')).toBe('Collapse folder');
+    expect(screen.getByPlaceholderText('New subfolder name')).toHaveProperty('value', '');
+
+    await userEvent.click(screen.getByRole('button', { name: 'Start watching' }));
+    expect(onStart).toHaveBeenCalledWith({
+      ...SETTINGS,
+      watchFolder: '/Storage/Inbox/Scans',
+      watching: true,
+    });
+  });
+
+  it('does nothing for a blank name and shows a failed creation', async () => {
+    services.createFolder.mockRejectedValueOnce('refused');
+    renderSetup();
+    await opened();
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect(services.createFolder).not.toHaveBeenCalled();
+    await userEvent.type(screen.getByPlaceholderText('New subfolder name'), 'x');
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Failed to create folder');
+  });
+
+  it('starts over at the root when the storage account changes', async () => {
+    const view = renderSetup({ ...SETTINGS, watchFolder: '/Storage/Archive' });
+    await opened();
+    await userEvent.click(toggleOf('Archive'));
+    await screen.findByRole('button', { name: '2024' });
+    folders.set('/Storage', ['/Storage/Other']);
+    view.rerenderWith({ ...SESSION, username: 'someone-else' });
+    expect(await screen.findByRole('button', { name: 'Other' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: '2024' })).toBeNull();
+    // The target returned to the root, whatever is shown as selected.
+    await userEvent.type(screen.getByPlaceholderText('New subfolder name'), 'New');
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect(services.createFolder).toHaveBeenCalledWith(expect.anything(), '/Storage/New');
+  });
+});
+
+describe('SetupScreen, settings', () => {
+  it('puts a watch folder outside the storage back to the root', async () => {
+    renderSetup({ ...SETTINGS, watchFolder: '/elsewhere' });
+    await opened();
+    expect(selected()).toBe('Selected: /Storage');
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, watchFolder: '/Storage' });
+  });
+
+  it('refuses to start without a local folder and saves nothing', async () => {
+    renderSetup({ ...SETTINGS, localFolder: '' });
+    await opened();
+    expect(screen.getByText('No folder selected')).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: 'Start watching' }));
+    expect(screen.getByRole('alert').textContent).toBe('Choose a local destination folder');
+    expect(onStart).not.toHaveBeenCalled();
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
+  it('takes the chosen local folder and keeps it when the chooser is cancelled', async () => {
+    renderSetup({ ...SETTINGS, localFolder: '' });
+    await opened();
+    services.chooseFolder.mockResolvedValueOnce('/home/me/In').mockResolvedValueOnce(null);
+    await userEvent.click(screen.getByRole('button', { name: 'Choose folder' }));
+    expect(await screen.findByText('/home/me/In')).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: 'Choose folder' }));
+    expect(screen.getByText('/home/me/In')).toBeTruthy();
+    expect(services.chooseFolder).toHaveBeenCalledWith('Choose local destination folder');
+  });
+
+  it('edits the alert choices on its own copy', async () => {
+    renderSetup();
+    await opened();
+    await userEvent.click(
+      screen.getByRole('checkbox', { name: 'Play sound when a file is downloaded' }),
+    );
+    await userEvent.click(
+      screen.getByRole('checkbox', { name: 'Show alert when a file is downloaded' }),
+    );
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, playSound: false, showAlerts: true });
+  });
+
+  it.each([
+    ['Save settings', new Error('disk full'), 'disk full'],
+    ['Save settings', 'bare text', 'Failed to save settings'],
+    ['Start watching', new Error(''), 'Failed to start watching'],
+  ])('"%s" failing shows its message or the fallback', async (button, failure, shown) => {
+    onSave.mockRejectedValue(failure);
+    onStart.mockRejectedValue(failure);
+    renderSetup();
+    await opened();
+    await userEvent.click(screen.getByRole('button', { name: button }));
+    expect(screen.getByRole('alert').textContent).toBe(shown);
+    expect(screen.getByRole('button', { name: button })).toHaveProperty('disabled', false);
+  });
+
+  it('reads "Starting…" with both buttons disabled while a start is under way', async () => {
+    let finish: () => void = () => undefined;
+    onStart.mockReturnValue(
+      new Promise<void>((resolve) => {
+        finish = resolve;
+      }),
+    );
+    renderSetup();
+    await opened();
+    await userEvent.click(screen.getByRole('button', { name: 'Start watching' }));
+    expect(screen.getByRole('button', { name: 'Starting…' })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: 'Save settings' })).toHaveProperty('disabled', true);
+    finish();
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Start watching' })).toHaveProperty(
+        'disabled',
+        false,
+      ),
+    );
+  });
+});

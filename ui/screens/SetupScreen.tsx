@@ -1,0 +1,295 @@
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { Session, WatchSettings } from '../session';
+import { isInStorage, joinStoragePath, STORAGE_ROOT, type RemoteEntry } from '../storage';
+import {
+  creationParent,
+  displayedSelection,
+  failureText,
+  findNode,
+  folderNodes,
+  ROOT_NODE,
+  SETUP_TEXT,
+  updateNode,
+  validateSettings,
+  type FolderNode,
+} from './folder-tree';
+import { FolderTree } from './FolderTree';
+import { ArrowRightIcon } from './icons';
+
+export interface SetupServices {
+  listFolder: (session: Session, folder: string) => Promise<RemoteEntry[]>;
+  createFolder: (session: Session, path: string) => Promise<void>;
+  /** The chosen folder, or null when the user cancelled. */
+  chooseFolder: (title: string) => Promise<string | null>;
+}
+
+export interface SetupScreenProps {
+  session: Session;
+  settings: WatchSettings;
+  onSave: (settings: WatchSettings) => Promise<void>;
+  onStart: (settings: WatchSettings) => Promise<void>;
+  onRelayout: () => void;
+  services: SetupServices;
+}
+
+export const CHOOSER_TITLE = 'Choose local destination folder';
+
+// The root's listing starts as soon as the tree opens.
+const OPENING_ROOT: FolderNode = { ...ROOT_NODE, loading: true };
+
+function withFolderInStorage(settings: WatchSettings): WatchSettings {
+  const folder = typeof settings.watchFolder === 'string' ? settings.watchFolder : '';
+  return isInStorage(folder) ? { ...settings } : { ...settings, watchFolder: STORAGE_ROOT };
+}
+
+export function SetupScreen({
+  session,
+  settings,
+  onSave,
+  onStart,
+  onRelayout,
+  services,
+}: SetupScreenProps) {
+  // Later changes of the shell's settings do not reach the copy the user is editing.
+  const [draft, setDraft] = useState<WatchSettings>(() => withFolderInStorage(settings));
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState<'save' | 'start' | null>(null);
+  const [tree, setTree] = useState<FolderNode>(OPENING_ROOT);
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set([STORAGE_ROOT]));
+  const [target, setTarget] = useState(() => displayedSelection(settings.watchFolder));
+  const [newName, setNewName] = useState('');
+  const [treeError, setTreeError] = useState<string | null>(null);
+
+  // Listings answered for an earlier tree (another server or user) are dropped.
+  const generation = useRef(0);
+  const latest = useRef({ session, services, onRelayout, tree });
+  useLayoutEffect(() => {
+    latest.current = { session, services, onRelayout, tree };
+  });
+
+  function loadChildren(path: string): Promise<void> {
+    setTree((current) => updateNode(current, path, (node) => ({ ...node, loading: true })));
+    setTreeError(null);
+    return fetchChildren(path);
+  }
+
+  // The second half of a load, for a node already marked loading.
+  async function fetchChildren(path: string): Promise<void> {
+    const started = generation.current;
+    const { session: live, services: current } = latest.current;
+    try {
+      const children = folderNodes(await current.listFolder(live, path));
+      if (started !== generation.current) return;
+      setTree((now) =>
+        updateNode(now, path, (node) => ({ ...node, children, loaded: true, loading: false })),
+      );
+      latest.current.onRelayout();
+    } catch (failure) {
+      if (started !== generation.current) return;
+      setTreeError(failureText(failure, SETUP_TEXT.loadFailed));
+      setTree((now) => updateNode(now, path, (node) => ({ ...node, loading: false })));
+    }
+  }
+
+  // The tree starts over for each storage account: at opening, and when the server or user changes.
+  const { serverUrl, username } = session;
+  const account = `${serverUrl}\n${username}`;
+  const [treeAccount, setTreeAccount] = useState(account);
+  if (account !== treeAccount) {
+    setTreeAccount(account);
+    setTree(OPENING_ROOT);
+    setTreeError(null);
+    setExpanded(new Set([STORAGE_ROOT]));
+    setTarget(STORAGE_ROOT);
+    setDraft(withFolderInStorage);
+  }
+  useEffect(() => {
+    generation.current += 1;
+    void fetchChildren(STORAGE_ROOT);
+  }, [account]);
+
+  function toggle(node: FolderNode): void {
+    if (expanded.has(node.path)) {
+      setExpanded((now) => {
+        const next = new Set(now);
+        next.delete(node.path);
+        return next;
+      });
+    } else {
+      setExpanded((now) => new Set(now).add(node.path));
+      if (!node.loaded && !node.loading) void loadChildren(node.path);
+    }
+    onRelayout();
+  }
+
+  function select(node: FolderNode): void {
+    if (!isInStorage(node.path)) return;
+    setDraft((copy) => ({ ...copy, watchFolder: node.path }));
+    setTarget(node.path);
+  }
+
+  async function create(): Promise<void> {
+    const name = newName.trim();
+    if (name === '') return;
+    setTreeError(null);
+    const parent = creationParent(target);
+    const path = joinStoragePath(parent, name);
+    try {
+      await services.createFolder(session, path);
+      // The parent is about to be expanded, so it is listed whenever it is in the tree, loaded or
+      // not; otherwise the new folder would be selected but nowhere to be seen.
+      const parentNode = findNode(latest.current.tree, parent);
+      await loadChildren(parentNode !== undefined ? parent : STORAGE_ROOT);
+      setNewName('');
+      setTarget(path);
+      setDraft((copy) => ({ ...copy, watchFolder: path }));
+      setExpanded((now) => new Set(now).add(parent));
+    } catch (failure) {
+      setTreeError(failureText(failure, SETUP_TEXT.createFailed));
+    }
+  }
+
+  async function chooseLocalFolder(): Promise<void> {
+    try {
+      const chosen = await services.chooseFolder(CHOOSER_TITLE);
+      if (chosen !== null) setDraft((copy) => ({ ...copy, localFolder: chosen }));
+    } catch {
+      // Without a chooser the folder stays as it is.
+    }
+  }
+
+  async function submit(action: 'save' | 'start'): Promise<void> {
+    const invalid = validateSettings(draft);
+    if (invalid !== null) {
+      setError(invalid);
+      return;
+    }
+    setBusy(action);
+    setError(null);
+    try {
+      if (action === 'save') await onSave(draft);
+      else await onStart({ ...draft, watching: true });
+    } catch (failure) {
+      setError(
+        failureText(failure, action === 'save' ? SETUP_TEXT.saveFailed : SETUP_TEXT.startFailed),
+      );
+    } finally {
+      setBusy(null);
+    }
+  }
+
+  const selection = displayedSelection(draft.watchFolder);
+  const localFolder = typeof draft.localFolder === 'string' ? draft.localFolder : '';
+
+  return (
+    <div className="setup">
+      <div className="setup__columns">
+        <section className="card setup__card" aria-labelledby="watch-folder-label">
+          <h2 id="watch-folder-label" className="field-label">
+            Watch folder
+          </h2>
+          <p className="muted">Choose a folder in your Corvella storage.</p>
+          <p className="path-box">
+            <span className="muted">Selected:</span> {selection}
+          </p>
+          {treeError !== null && (
+            <div className="error-box" role="alert">
+              {treeError}
+            </div>
+          )}
+          <FolderTree
+            tree={tree}
+            expanded={expanded}
+            selection={selection}
+            onToggle={toggle}
+            onSelect={select}
+          />
+          <form
+            className="create-row"
+            onSubmit={(event) => {
+              event.preventDefault();
+              void create();
+            }}
+          >
+            <input
+              className="field"
+              type="text"
+              aria-label="New subfolder name"
+              placeholder="New subfolder name"
+              value={newName}
+              onChange={(event) => setNewName(event.target.value)}
+            />
+            <button className="button button--secondary" type="submit">
+              Create in selected folder
+            </button>
+          </form>
+          <p className="muted">
+            New files in the selected folder will be downloaded automatically.
+          </p>
+        </section>
+        <ArrowRightIcon className="setup__arrow" />
+        <section className="card setup__card" aria-labelledby="local-folder-label">
+          <h2 id="local-folder-label" className="field-label">
+            Local destination folder
+          </h2>
+          <p className="path-box">{localFolder === '' ? 'No folder selected' : localFolder}</p>
+          <button
+            className="button button--secondary"
+            type="button"
+            onClick={() => void chooseLocalFolder()}
+          >
+            Choose folder
+          </button>
+        </section>
+      </div>
+      <fieldset className="card notifications">
+        <legend className="card__heading">Notifications</legend>
+        <label className="check">
+          <input
+            type="checkbox"
+            checked={draft.playSound === true}
+            onChange={(event) => {
+              const { checked } = event.target;
+              setDraft((copy) => ({ ...copy, playSound: checked }));
+            }}
+          />
+          Play sound when a file is downloaded
+        </label>
+        <label className="check">
+          <input
+            type="checkbox"
+            checked={draft.showAlerts === true}
+            onChange={(event) => {
+              const { checked } = event.target;
+              setDraft((copy) => ({ ...copy, showAlerts: checked }));
+            }}
+          />
+          Show alert when a file is downloaded
+        </label>
+      </fieldset>
+      {error !== null && (
+        <div className="error-box" role="alert">
+          {error}
+        </div>
+      )}
+      <div className="button-row">
+        <button
+          className="button button--secondary"
+          type="button"
+          disabled={busy !== null}
+          onClick={() => void submit('save')}
+        >
+          Save settings
+        </button>
+        <button
+          className="button button--primary"
+          type="button"
+          disabled={busy !== null}
+          onClick={() => void submit('start')}
+        >
+          {busy === 'start' ? 'Starting…' : 'Start watching'}
+        </button>
+      </div>
+    </div>
+  );
+}
