@@ -4,5 +4,9 @@
 source "$(dirname "$0")/lib.sh"
 preset="${1:-demo}"
 cd "$ROOT"
+case "$preset" in
+  # These builds trust the stand-ins' local CA, which must exist before they compile.
+  demo | test | asan) "$ROOT/dev/make-ca.sh" >/dev/null ;;
+esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

@@ -30,13 +30,10 @@ int main(int argc, char** argv) {
   const std::string query = "/web/api/sftpgo-user/files?path=%2Fbig&case=big&size=" + std::to_string(size);
 
   // The program's path: checks, one attempt, the ".part" file, fsync and rename.
-  corvella::download::DownloadArgs args{(dir / "ours.bin").string(),
-                                        server.url("www.corvella.test", query),
-                                        "proxied",
-                                        std::string("token"),
-                                        server.url("eu.storage.corvella.test", ""),
-                                        std::nullopt,
-                                        static_cast<std::int64_t>(size)};
+  corvella::download::DownloadArgs args{
+      (dir / "ours.bin").string(),    server.url("www.corvella.test", query),     "proxied",
+      std::string("token"),           server.url("eu.storage.corvella.test", ""), std::nullopt,
+      static_cast<std::int64_t>(size)};
   auto checked = corvella::download::check_download(args, "corvella.test");
   if (!checked) {
     std::fprintf(stderr, "%s\n", checked.error().c_str());
@@ -56,9 +53,9 @@ int main(int argc, char** argv) {
   // curl, from the same server, to the same disk.
   const fs::path ca = dir / "ca.pem";
   std::ofstream(ca) << server.ca_pem();
-  const std::string command = "curl -sS --fail -o " + (dir / "curl.bin").string() + " --cacert " + ca.string() +
-                              " --resolve www.corvella.test:" + std::to_string(server.port()) + ":127.0.0.1 '" +
-                              server.url("www.corvella.test", query) + "'";
+  const std::string command = "curl -sS --fail -o " + (dir / "curl.bin").string() + " --cacert " +
+                              ca.string() + " --resolve www.corvella.test:" + std::to_string(server.port()) +
+                              ":127.0.0.1 '" + server.url("www.corvella.test", query) + "'";
   start = Clock::now();
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "curl failed\n");
@@ -68,8 +65,8 @@ int main(int argc, char** argv) {
 
   const double mb = static_cast<double>(size) / (1024.0 * 1024.0);
   std::printf("file: %.0f MiB\n", mb);
-  std::printf("download_remote_file: %.2f s, %.1f MiB/s, peak memory of the process %.1f MiB\n", ours, mb / ours,
-              peak_mib);
+  std::printf("download_remote_file: %.2f s, %.1f MiB/s, peak memory of the process %.1f MiB\n", ours,
+              mb / ours, peak_mib);
   std::printf("curl -o:              %.2f s, %.1f MiB/s\n", theirs, mb / theirs);
   std::printf("throughput ratio (ours / curl): %.3f\n", theirs / ours);
   fs::remove_all(dir);

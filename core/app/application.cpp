@@ -5,12 +5,19 @@
 
 #include "app/app_commands.h"
 #include "bridge/access.h"
-#include "embed/embedded_resources.h"
 #include "download/download_command.h"
+#include "embed/embedded_resources.h"
 #include "heartbeat/heartbeat_commands.h"
 #include "local/local_commands.h"
+#include "services/credentials_service.h"
+#include "services/dialog_service.h"
 #include "services/http/http_service.h"
+#include "services/notification_service.h"
+#include "services/store/store_service.h"
+#include "services/window_service.h"
 #include "signin/signin_window_spec.h"
+#include "tray/tray.h"
+#include "tray/tray_commands.h"
 
 namespace corvella {
 
@@ -50,7 +57,13 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
 // its allow-list, notifications, the key-value store. Each adds its own "area.operation" rows.
 void Application::register_services() {
   register_app_services(registry_, identity_, events_);
+  services::register_dialog_service(registry_, platform_, platform_->driven_by_automation());
   services::register_http_service(registry_, download::download_client_config(), build::kRequestAllowList);
+  services::register_notification_service(registry_, platform_);
+  services::register_store_service(registry_,
+                                   std::make_shared<services::KeyValueStore>(platform_->user_data_dir()));
+  services::register_credentials_service(registry_, platform_);
+  services::register_window_service(registry_, platform_, events_);
 }
 
 void Application::register_commands() {
@@ -64,9 +77,12 @@ void Application::register_commands() {
   download::register_download_command(
       registry_, std::make_shared<download::Downloader>(download::download_client_config(),
                                                         std::string(build::SERVICE_DOMAIN), schedule));
-  local::register_local_commands(registry_, {platform::kSystemPrograms, std::string(build::SERVICE_DOMAIN), {}});
+  local::register_local_commands(registry_,
+                                 {platform::kSystemPrograms, std::string(build::SERVICE_DOMAIN), {}});
   register_heartbeat_commands(
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
+  register_tray_commands(
+      registry_, [state = state_] { return state->tray; }, platform_);
 }
 
 Status Application::setup() {
@@ -86,7 +102,9 @@ Status Application::setup() {
   if (auto created = platform_->create_window(signin::sign_in_window_spec()); !created) return created;
   // 6.
   state_->tray = std::make_shared<TrayState>();
-  return {};
+  // 7.
+  return create_tray({platform_, events_, state_->tray}, tray_icon_png(), embed::default_window_icon_rgba(),
+                     embed::kDefaultWindowIconSide);
 }
 
 int Application::run() {

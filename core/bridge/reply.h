@@ -9,7 +9,7 @@
 
 namespace corvella::bridge {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // The answer to one call. Copies share one answer: the first of ok() or error() wins and the rest
 // are ignored. Callable from any thread; the answer itself is always delivered on the main thread.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,68 @@ struct Resource {
 };
 using ResourceProvider = std::function<std::optional<Resource>(std::string_view path)>;
 
+// A decoded image: rows of RGBA pixels, top to bottom, without padding.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// One entry of a menu; a separator has no id and no label.
+struct MenuEntry {
+  std::string id;
+  std::string label;
+  bool enabled = true;
+  bool separator = false;
+  friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+};
+using Menu = std::vector<MenuEntry>;
+
+struct TrayIconSpec {
+  std::string id;
+  Image image;
+  bool template_image = false;  // drawn in the panel's own colours where the desktop can
+  std::string tooltip;
+  Menu menu;
+};
+// Both run on the main thread. `on_open`: the icon was clicked and its menu is about to open.
+struct TrayHandlers {
+  std::function<void()> on_open;
+  std::function<void(std::string_view id)> on_menu;
+};
+
+struct OpenDialogOptions {
+  std::optional<std::string> title;
+  bool directory = false;  // choose folders instead of files
+  bool multiple = false;
+  std::optional<std::string> default_path;
+};
+struct SaveDialogOptions {
+  std::optional<std::string> title;
+  std::optional<std::string> default_path;
+};
+enum class MessageKind { info, warning, error };
+struct MessageDialogOptions {
+  std::optional<std::string> title;
+  std::string message;
+  MessageKind kind = MessageKind::info;
+};
+// A dialog answers exactly once, on the main thread, when the user has closed it; nullopt: cancelled.
+using PathsAnswer = std::function<void(std::optional<std::vector<std::string>> paths)>;
+using PathAnswer = std::function<void(std::optional<std::string> path)>;
+
+struct WindowEvent {
+  enum class Kind { focus_changed, resized };
+  Kind kind = Kind::resized;
+  bool focused = false;  // focus_changed
+  Size size;             // resized: the new inner size in logical pixels
+};
+using WindowEventHandler = std::function<void(std::string_view label, const WindowEvent& event)>;
+
+// The credential store answers on the main thread; it may have to unlock itself first.
+using SecretAnswer = std::function<void(Result<std::optional<std::string>> secret)>;
+using SecretDone = std::function<void(const Status& done)>;
+
 class Platform {
  public:
   Platform() = default;
@@ -91,6 +154,43 @@ class Platform {
   // Runs a program found on the search path with inherited standard streams and waits for it.
   // Answers its exit status, or the reason it could not be started.
   virtual Result<int> run_process(const std::string& program, const std::vector<std::string>& args) = 0;
+
+  // The program's per-user data folder (it may not exist yet).
+  [[nodiscard]] virtual std::string user_data_dir() const = 0;
+  // Test builds started by a test driver: services may offer test-only operations.
+  [[nodiscard]] virtual bool driven_by_automation() const = 0;
+
+  // Window operations, in logical pixels; each fails when no window has the label. Main thread.
+  [[nodiscard]] virtual Result<Size> window_inner_size(std::string_view label) const = 0;
+  [[nodiscard]] virtual Result<Size> window_outer_size(std::string_view label) const = 0;
+  virtual Status set_window_size(std::string_view label, Size size) = 0;
+  [[nodiscard]] virtual Result<bool> window_is_maximized(std::string_view label) const = 0;
+  virtual Status unmaximize_window(std::string_view label) = 0;
+  virtual Status show_window(std::string_view label) = 0;
+  virtual Status hide_window(std::string_view label) = 0;
+  virtual Status focus_window(std::string_view label) = 0;
+  // Focus changes and resizes of every window, on the main thread.
+  virtual void set_window_event_handler(WindowEventHandler handler) = 0;
+
+  // Dialogs, shown over the main window when it exists. Main thread.
+  virtual void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) = 0;
+  virtual void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) = 0;
+  virtual void show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) = 0;
+
+  // A desktop notification; fails when no notification service answers. Main thread.
+  virtual Status show_notification(const std::string& title, const std::string& body) = 0;
+
+  // The application's one item in the system's credential store. Main thread.
+  virtual void read_secret(SecretAnswer answer) = 0;
+  virtual void write_secret(const std::string& secret, SecretDone done) = 0;
+  virtual void delete_secret(SecretDone done) = 0;
+
+  // The tray (status) icon and its menu. Main thread.
+  [[nodiscard]] virtual Result<Image> decode_png(std::span<const std::uint8_t> bytes) const = 0;
+  virtual Status create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) = 0;
+  [[nodiscard]] virtual bool has_tray_icon(std::string_view id) const = 0;
+  virtual Status set_tray_menu(std::string_view id, const Menu& menu) = 0;
+  virtual Status set_tray_tooltip(std::string_view id, const std::string& tooltip) = 0;
 
   // Runs the event loop until quit(); answers the exit code.
   virtual int run() = 0;

@@ -2,6 +2,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
+#include <array>
 
 namespace corvella::platform {
 
@@ -9,6 +10,8 @@ Status FakePlatform::create_window(const WindowSpec& spec) {
   if (spec.label == failing_window) return fail("cannot create window " + spec.label);
   windows_created.push_back(spec);
   open_windows_.push_back(spec.label);
+  // A fake title bar, so that inner and outer sizes differ as they do on a desktop.
+  window_states[spec.label] = {spec.size, {spec.size.width, spec.size.height + 30}, false, spec.visible, 0};
   return {};
 }
 
@@ -80,6 +83,161 @@ FakePlatform::Answer FakePlatform::call(const CallOrigin& origin, std::string_vi
 
 void FakePlatform::close_window(std::string_view label) {
   std::erase(open_windows_, std::string(label));
+  window_states.erase(std::string(label));
+}
+
+// --- services ---
+
+namespace {
+Failure no_window(std::string_view label) {
+  return fail("no window labelled " + std::string(label));
+}
+}  // namespace
+
+Result<Size> FakePlatform::window_inner_size(std::string_view label) const {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  return it->second.inner;
+}
+
+Result<Size> FakePlatform::window_outer_size(std::string_view label) const {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  return it->second.outer;
+}
+
+Status FakePlatform::set_window_size(std::string_view label, Size size) {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  const Size frame{it->second.outer.width - it->second.inner.width,
+                   it->second.outer.height - it->second.inner.height};
+  it->second.inner = size;
+  it->second.outer = {size.width + frame.width, size.height + frame.height};
+  return {};
+}
+
+Result<bool> FakePlatform::window_is_maximized(std::string_view label) const {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  return it->second.maximized;
+}
+
+Status FakePlatform::unmaximize_window(std::string_view label) {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  it->second.maximized = false;
+  return {};
+}
+
+Status FakePlatform::show_window(std::string_view label) {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  it->second.visible = true;
+  return {};
+}
+
+Status FakePlatform::hide_window(std::string_view label) {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  it->second.visible = false;
+  return {};
+}
+
+Status FakePlatform::focus_window(std::string_view label) {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  ++it->second.focus_requests;
+  return {};
+}
+
+void FakePlatform::fire_window_event(std::string_view label, const WindowEvent& event) {
+  if (window_handler_) window_handler_(label, event);
+}
+
+void FakePlatform::show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) {
+  dialogs.push_back({"open", options, {}, {}});
+  pending_dialogs_.push_back(std::move(answer));
+}
+
+void FakePlatform::show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) {
+  dialogs.push_back({"save", {}, options, {}});
+  pending_dialogs_.emplace_back(
+      [answer = std::move(answer)](const std::optional<std::vector<std::string>>& paths) {
+        answer(paths && !paths->empty() ? std::optional<std::string>(paths->front()) : std::nullopt);
+      });
+}
+
+void FakePlatform::show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) {
+  dialogs.push_back({"message", {}, {}, options});
+  pending_dialogs_.emplace_back(
+      [closed = std::move(closed)](const std::optional<std::vector<std::string>>&) { closed(); });
+}
+
+void FakePlatform::answer_dialog(std::optional<std::vector<std::string>> paths) {
+  if (pending_dialogs_.empty()) return;
+  auto answer = std::move(pending_dialogs_.front());
+  pending_dialogs_.pop_front();
+  answer(std::move(paths));
+}
+
+Status FakePlatform::show_notification(const std::string& title, const std::string& body) {
+  if (notification_failure) return fail(*notification_failure);
+  notifications.push_back({title, body});
+  return {};
+}
+
+void FakePlatform::read_secret(SecretAnswer answer) {
+  if (secret_failure) return answer(fail(*secret_failure));
+  answer(secret);
+}
+
+void FakePlatform::write_secret(const std::string& value, SecretDone done) {
+  if (secret_failure) return done(fail(*secret_failure));
+  secret = value;
+  done({});
+}
+
+void FakePlatform::delete_secret(SecretDone done) {
+  if (secret_failure) return done(fail(*secret_failure));
+  secret.reset();
+  done({});
+}
+
+// Reads only the size from the header: enough for tests, and nothing here draws.
+Result<Image> FakePlatform::decode_png(std::span<const std::uint8_t> bytes) const {
+  if (png_failure) return fail(*png_failure);
+  static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 24 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()) ||
+      !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
+    return fail("not a PNG image");
+  }
+  auto big_endian = [&](std::size_t at) {
+    return static_cast<int>((std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                            (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]});
+  };
+  Image image{big_endian(16), big_endian(20), {}};
+  image.rgba.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4, 0);
+  return image;
+}
+
+Status FakePlatform::create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) {
+  if (tray) return fail("a tray icon " + tray->id + " already exists");
+  tray = spec;
+  tray_handlers = std::move(handlers);
+  return {};
+}
+
+Status FakePlatform::set_tray_menu(std::string_view id, const Menu& menu) {
+  if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+  if (tray_menu_failure) return fail(*tray_menu_failure);
+  tray->menu = menu;
+  return {};
+}
+
+Status FakePlatform::set_tray_tooltip(std::string_view id, const std::string& tooltip) {
+  if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+  tray->tooltip = tooltip;
+  return {};
 }
 
 }  // namespace corvella::platform

@@ -45,6 +45,35 @@ class FakePlatform final : public Platform {
   int run() override;
   void quit(int exit_code) override;
 
+  [[nodiscard]] std::string user_data_dir() const override { return data_dir; }
+  [[nodiscard]] bool driven_by_automation() const override { return automation; }
+
+  [[nodiscard]] Result<Size> window_inner_size(std::string_view label) const override;
+  [[nodiscard]] Result<Size> window_outer_size(std::string_view label) const override;
+  Status set_window_size(std::string_view label, Size size) override;
+  [[nodiscard]] Result<bool> window_is_maximized(std::string_view label) const override;
+  Status unmaximize_window(std::string_view label) override;
+  Status show_window(std::string_view label) override;
+  Status hide_window(std::string_view label) override;
+  Status focus_window(std::string_view label) override;
+  void set_window_event_handler(WindowEventHandler handler) override { window_handler_ = std::move(handler); }
+
+  void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override;
+  void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) override;
+  void show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) override;
+
+  Status show_notification(const std::string& title, const std::string& body) override;
+
+  void read_secret(SecretAnswer answer) override;
+  void write_secret(const std::string& secret, SecretDone done) override;
+  void delete_secret(SecretDone done) override;
+
+  [[nodiscard]] Result<Image> decode_png(std::span<const std::uint8_t> bytes) const override;
+  Status create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) override;
+  [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray && tray->id == id; }
+  Status set_tray_menu(std::string_view id, const Menu& menu) override;
+  Status set_tray_tooltip(std::string_view id, const std::string& tooltip) override;
+
   // --- test side ---
   // Runs posted tasks until none is left; answers how many ran.
   int run_pending();
@@ -60,6 +89,46 @@ class FakePlatform final : public Platform {
   std::string failing_window;                           // a label whose creation fails
   std::optional<int> exit_code;
 
+  // Services.
+  std::string data_dir;
+  bool automation = false;
+
+  struct WindowState {
+    Size inner;
+    Size outer;
+    bool maximized = false;
+    bool visible = true;
+    int focus_requests = 0;
+  };
+  std::map<std::string, WindowState, std::less<>> window_states;  // filled by create_window
+  void fire_window_event(std::string_view label, const WindowEvent& event);
+
+  struct DialogRequest {
+    std::string kind;  // "open", "save" or "message"
+    OpenDialogOptions open;
+    SaveDialogOptions save;
+    MessageDialogOptions message;
+  };
+  std::vector<DialogRequest> dialogs;
+  // Closes the oldest dialog still open with these paths (nullopt: cancelled).
+  void answer_dialog(std::optional<std::vector<std::string>> paths);
+
+  struct Notification {
+    std::string title;
+    std::string body;
+  };
+  std::vector<Notification> notifications;
+  std::optional<std::string> notification_failure;
+
+  std::optional<std::string> secret;          // the credential store's one item
+  std::optional<std::string> secret_failure;  // every credential operation fails with it
+
+  std::optional<TrayIconSpec> tray;  // the live tray icon: its image, tooltip and menu
+  TrayHandlers tray_handlers;
+  std::optional<std::string> png_failure;        // decode_png fails with it
+  std::optional<std::string> tray_menu_failure;  // set_tray_menu fails with it
+  void remove_tray() { tray.reset(); }
+
   [[nodiscard]] std::vector<DeliveredEvent> events() const;
   [[nodiscard]] const ResourceProvider& resources() const { return resource_provider_; }
 
@@ -68,7 +137,9 @@ class FakePlatform final : public Platform {
   CallHandler call_handler_;
   ResourceProvider resource_provider_;
   std::vector<std::string> open_windows_;
-  mutable std::mutex mutex_;  // guards the two below; every other member is main-thread only
+  WindowEventHandler window_handler_;
+  std::deque<PathsAnswer> pending_dialogs_;  // open dialogs, oldest first
+  mutable std::mutex mutex_;                 // guards the two below; every other member is main-thread only
   std::deque<std::function<void()>> posted_;
   std::vector<DeliveredEvent> events_;
 };

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,12 @@
 #include "embed/embedded_files.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_dev_trust.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/gtk_notify.h"
+#include "platform/gtk/gtk_secret.h"
+#include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/gtk_window_ops.h"
 #include "platform/posix/process.h"
 
 namespace corvella::platform::gtk {
@@ -80,6 +87,75 @@ class GtkPlatform final : public Platform {
     gtk_main_quit();
   }
 
+  [[nodiscard]] std::string user_data_dir() const override {
+    return std::string(g_get_user_data_dir()) + "/" + options_.identifier;
+  }
+  [[nodiscard]] bool driven_by_automation() const override { return options_.automation; }
+
+  [[nodiscard]] Result<Size> window_inner_size(std::string_view label) const override {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    return inner_size(window);
+  }
+  [[nodiscard]] Result<Size> window_outer_size(std::string_view label) const override {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    return outer_size(window);
+  }
+  Status set_window_size(std::string_view label, Size size) override {
+    return with_window(label, [size](GtkWindow* window) { set_size(window, size); });
+  }
+  [[nodiscard]] Result<bool> window_is_maximized(std::string_view label) const override {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    return gtk_window_is_maximized(window) != FALSE;
+  }
+  Status unmaximize_window(std::string_view label) override {
+    return with_window(label, gtk_window_unmaximize);
+  }
+  Status show_window(std::string_view label) override {
+    return with_window(label, [](GtkWindow* window) { gtk_widget_show(GTK_WIDGET(window)); });
+  }
+  Status hide_window(std::string_view label) override {
+    return with_window(label, [](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); });
+  }
+  Status focus_window(std::string_view label) override { return with_window(label, gtk_window_present); }
+  void set_window_event_handler(WindowEventHandler handler) override { window_events_ = std::move(handler); }
+
+  void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override {
+    run_open_dialog(find_window("main"), options, std::move(answer));
+  }
+  void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) override {
+    run_save_dialog(find_window("main"), options, std::move(answer));
+  }
+  void show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) override {
+    run_message_dialog(find_window("main"), options, std::move(closed));
+  }
+
+  Status show_notification(const std::string& title, const std::string& body) override {
+    return show_desktop_notification(options_.app_name, title, body);
+  }
+
+  void read_secret(SecretAnswer answer) override { secret_.read(std::move(answer)); }
+  void write_secret(const std::string& secret, SecretDone done) override {
+    secret_.write(secret, std::move(done));
+  }
+  void delete_secret(SecretDone done) override { secret_.remove(std::move(done)); }
+
+  [[nodiscard]] Result<Image> decode_png(std::span<const std::uint8_t> bytes) const override {
+    return decode_png_image(bytes);
+  }
+  Status create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) override;
+  [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray_ && tray_->id() == id; }
+  Status set_tray_menu(std::string_view id, const Menu& menu) override {
+    if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+    return tray_->set_menu(menu);
+  }
+  Status set_tray_tooltip(std::string_view id, const std::string& tooltip) override {
+    if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+    return tray_->set_tooltip(tooltip);
+  }
+
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
@@ -88,6 +164,21 @@ class GtkPlatform final : public Platform {
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
+
+  [[nodiscard]] GtkWindow* find_window(std::string_view label) const {
+    auto it = windows_.find(std::string(label));
+    return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
+  }
+  static Failure no_window(std::string_view label) {
+    return fail("no window labelled " + std::string(label));
+  }
+  template <class Operation>
+  Status with_window(std::string_view label, Operation operation) {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    operation(window);
+    return {};
+  }
 
   void serve(WebKitURISchemeRequest* request);
   void handle_message(WindowRecord& record, JSCValue* value, WebKitScriptMessageReply* reply);
@@ -99,6 +190,9 @@ class GtkPlatform final : public Platform {
   CallHandler call_handler_;
   ResourceProvider resources_;
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
+  WindowEventHandler window_events_;
+  SecretItem secret_{options_.identifier + ".Session", options_.app_name + " session"};
+  std::unique_ptr<GtkTray> tray_;
   int exit_code_ = 0;
 };
 
@@ -124,6 +218,8 @@ Status GtkPlatform::init() {
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkPlatform::on_automation_started),
                      this);
   }
+
+  trust_dev_certificate(context_.get(), options_.dev_certificate_pem, options_.dev_certificate_hosts);
 
   const auto icon = embed::default_window_icon_rgba();
   GBytesPtr bytes(g_bytes_new_static(icon.data(), icon.size()));
@@ -247,6 +343,9 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
                      nullptr);
   }
   g_signal_connect(window, "destroy", G_CALLBACK(&GtkPlatform::on_window_destroyed), record.get());
+  watch_window_events(window, [this, label = spec.label](const WindowEvent& event) {
+    if (window_events_) window_events_(label, event);
+  });
   if (options_.automation && spec.bridge) {
     // WebDriver closes windows through the view.
     g_signal_connect(record->view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
@@ -264,6 +363,18 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
     gtk_widget_show(GTK_WIDGET(record->view));
   }
   windows_.emplace(spec.label, std::move(record));
+  return {};
+}
+
+Status GtkPlatform::create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) {
+  if (tray_) return fail("a tray icon " + tray_->id() + " already exists");
+  // The bus path of the item is made of its id, which may hold no dots.
+  std::string app_id = options_.identifier;
+  std::replace(app_id.begin(), app_id.end(), '.', '-');
+  const std::string icon_dir = std::string(g_get_user_runtime_dir()) + "/" + options_.identifier;
+  auto tray = GtkTray::create(spec, std::move(handlers), app_id, icon_dir);
+  if (!tray.ok()) return fail(tray.error());
+  tray_ = std::move(tray.value());
   return {};
 }
 

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -14,6 +16,9 @@ struct GtkPlatformOptions {
   std::string identifier;  // names the per-user data folder
   // Test builds only: let WebKitWebDriver drive the main window.
   bool automation = false;
+  // Demo and test builds: the local stand-ins' server certificate, accepted for these hosts.
+  std::string_view dev_certificate_pem;
+  std::vector<std::string> dev_certificate_hosts;
 };
 
 // Windows, web views and the event loop on GTK 3 and WebKitGTK 4.1. Initialises GTK; the thread

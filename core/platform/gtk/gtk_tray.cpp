@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/gtk_tray.h"
+
+#include <glib/gstdio.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+
+#include <cstring>
+
+#include "platform/gtk/gobject_ptr.h"
+
+namespace corvella::platform::gtk {
+
+namespace {
+
+constexpr const char* kIconName = "corvella-autodownload-tray";
+
+std::string take_message(GError* error, const char* fallback) {
+  std::string message = error != nullptr ? error->message : fallback;
+  g_clear_error(&error);
+  return message;
+}
+
+GObjectPtr<GdkPixbuf> to_pixbuf(const Image& image) {
+  GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  return adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
+                                         image.width * 4));
+}
+
+}  // namespace
+
+struct GtkTray::Impl {
+  GObjectPtr<AppIndicator> indicator;
+  GObjectPtr<GtkWidget> menu;  // sunk: the indicator only borrows it
+  GObjectPtr<DbusmenuMenuitem> root;
+  TrayHandlers handlers;
+
+  static void on_item_activate(GtkMenuItem* item, gpointer self) {
+    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "corvella-id"));
+    if (id != nullptr) static_cast<Impl*>(self)->handlers.on_menu(id);
+  }
+
+  // The desktop asks for the menu's root just before it opens the menu: on a StatusNotifierItem
+  // that is the click on the icon.
+  static gboolean on_about_to_show(DbusmenuMenuitem*, gpointer self) {
+    static_cast<Impl*>(self)->handlers.on_open();
+    return FALSE;
+  }
+
+  void watch_menu_opening() {
+    // The indicator shares its menu server only through this property; without it the menu still
+    // works, only the "about to open" news is missing.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(indicator.get()), "dbus-menu-server") == nullptr)
+      return;
+    DbusmenuServer* server = nullptr;
+    g_object_get(indicator.get(), "dbus-menu-server", &server, nullptr);
+    if (server == nullptr) return;
+    DbusmenuMenuitem* node = nullptr;
+    g_object_get(server, DBUSMENU_SERVER_PROP_ROOT_NODE, &node, nullptr);
+    g_object_unref(server);
+    if (node == nullptr) return;
+    root = adopt(node);
+    g_signal_connect(root.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(on_about_to_show), this);
+  }
+
+  // The menu widget stays the same so that its exported root, and the watch on it, stay too;
+  // only its entries are replaced.
+  void fill(const Menu& entries) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu.get()));
+    for (GList* child = children; child != nullptr; child = child->next)
+      gtk_widget_destroy(GTK_WIDGET(child->data));
+    g_list_free(children);
+    for (const auto& entry : entries) {
+      GtkWidget* item =
+          entry.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(entry.label.c_str());
+      if (!entry.separator) {
+        gtk_widget_set_sensitive(item, entry.enabled ? TRUE : FALSE);
+        g_object_set_data_full(G_OBJECT(item), "corvella-id", g_strdup(entry.id.c_str()), g_free);
+        g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), item);
+      gtk_widget_show(item);
+    }
+  }
+};
+
+GtkTray::GtkTray(std::unique_ptr<Impl> impl, std::string id) : impl_(std::move(impl)), id_(std::move(id)) {}
+
+GtkTray::~GtkTray() {
+  if (impl_->root) g_signal_handlers_disconnect_by_data(impl_->root.get(), impl_.get());
+}
+
+Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSpec& spec, TrayHandlers handlers,
+                                                 const std::string& app_id, const std::string& icon_dir) {
+  if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail("cannot create " + icon_dir);
+  // Status notifier hosts load the icon by name from a folder, not from memory.
+  const std::string icon_file = icon_dir + "/" + kIconName + ".png";
+  auto pixbuf = to_pixbuf(spec.image);
+  if (!pixbuf) return fail("cannot use the tray image");
+  GError* error = nullptr;
+  if (!gdk_pixbuf_save(pixbuf.get(), icon_file.c_str(), "png", &error, nullptr)) {
+    return fail(take_message(error, "cannot write the tray image"));
+  }
+
+  auto impl = std::make_unique<Impl>();
+  impl->handlers = std::move(handlers);
+  impl->indicator = adopt(app_indicator_new_with_path(
+      app_id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str()));
+  if (!impl->indicator) return fail("cannot create the tray icon");
+  // Template images are a macOS notion; panels here draw the image as it is.
+  impl->menu = GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
+  impl->fill(spec.menu);
+  app_indicator_set_menu(impl->indicator.get(), GTK_MENU(impl->menu.get()));
+  app_indicator_set_title(impl->indicator.get(), spec.tooltip.c_str());
+  app_indicator_set_status(impl->indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+  impl->watch_menu_opening();
+  return std::unique_ptr<GtkTray>(new GtkTray(std::move(impl), spec.id));
+}
+
+Status GtkTray::set_menu(const Menu& menu) {
+  impl_->fill(menu);
+  return {};
+}
+
+// Status notifier items have no tooltip of their own; hosts show the title where one would be.
+Status GtkTray::set_tooltip(const std::string& tooltip) {
+  app_indicator_set_title(impl_->indicator.get(), tooltip.c_str());
+  return {};
+}
+
+Result<Image> decode_png_image(std::span<const std::uint8_t> bytes) {
+  GError* error = nullptr;
+  auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", &error));
+  if (!loader) return fail(take_message(error, "no PNG decoder"));
+  const gboolean written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
+  // A loader must be closed in every case; after a failed write its error only repeats the first.
+  GError* close_error = nullptr;
+  const gboolean closed = gdk_pixbuf_loader_close(loader.get(), &close_error);
+  if (!written) {
+    g_clear_error(&close_error);
+    return fail(take_message(error, "cannot decode the PNG image"));
+  }
+  if (!closed) return fail(take_message(close_error, "cannot decode the PNG image"));
+  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+  if (decoded == nullptr) return fail("cannot decode the PNG image");
+  auto rgba = adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+  Image image{gdk_pixbuf_get_width(rgba.get()), gdk_pixbuf_get_height(rgba.get()), {}};
+  const int stride = gdk_pixbuf_get_rowstride(rgba.get());
+  const guint8* pixels = gdk_pixbuf_read_pixels(rgba.get());
+  const auto row = static_cast<std::size_t>(image.width) * 4;
+  image.rgba.resize(row * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    std::memcpy(image.rgba.data() + row * static_cast<std::size_t>(y),
+                pixels + static_cast<std::ptrdiff_t>(y) * stride, row);
+  }
+  return image;
+}
+
+}  // namespace corvella::platform::gtk

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace corvella::platform::gtk {
+
+// The tray icon as a StatusNotifierItem (libayatana-appindicator). Its menu is exported on the
+// session bus; where the desktop shows no such items the program runs on without it being seen.
+class GtkTray {
+ public:
+  // `app_id` names the item on the bus; `icon_dir` is a private folder for the image file that
+  // the desktop reads the icon from.
+  static Result<std::unique_ptr<GtkTray>> create(const TrayIconSpec& spec, TrayHandlers handlers,
+                                                 const std::string& app_id, const std::string& icon_dir);
+  GtkTray(const GtkTray&) = delete;
+  GtkTray& operator=(const GtkTray&) = delete;
+  GtkTray(GtkTray&&) = delete;
+  GtkTray& operator=(GtkTray&&) = delete;
+  ~GtkTray();
+
+  [[nodiscard]] const std::string& id() const { return id_; }
+  Status set_menu(const Menu& menu);
+  Status set_tooltip(const std::string& tooltip);
+
+ private:
+  struct Impl;
+  explicit GtkTray(std::unique_ptr<Impl> impl, std::string id);
+  std::unique_ptr<Impl> impl_;
+  std::string id_;
+};
+
+[[nodiscard]] Result<Image> decode_png_image(std::span<const std::uint8_t> bytes);
+
+}  // namespace corvella::platform::gtk

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/gtk_window_ops.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace corvella::platform::gtk {
+
+namespace {
+
+struct EventWatch {
+  std::function<void(const WindowEvent&)> sink;
+  Size last_size;
+};
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* watch = static_cast<EventWatch*>(data);
+  // Moves configure the window too; only a new size is news.
+  const Size size = inner_size(GTK_WINDOW(widget));
+  if (size != watch->last_size) {
+    watch->last_size = size;
+    watch->sink(WindowEvent{WindowEvent::Kind::resized, false, size});
+  }
+  return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
+  static_cast<EventWatch*>(data)->sink(WindowEvent{WindowEvent::Kind::focus_changed, true, {}});
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+  static_cast<EventWatch*>(data)->sink(WindowEvent{WindowEvent::Kind::focus_changed, false, {}});
+  return FALSE;
+}
+
+}  // namespace
+
+Size inner_size(GtkWindow* window) {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  return {width, height};
+}
+
+Size outer_size(GtkWindow* window) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface == nullptr) return inner_size(window);
+  // The frame is the window manager's decoration around the content; without one they are equal.
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(surface, &frame);
+  const Size inner = inner_size(window);
+  return {std::max(frame.width, inner.width), std::max(frame.height, inner.height)};
+}
+
+void set_size(GtkWindow* window, Size size) {
+  gtk_window_resize(window, size.width, size.height);
+}
+
+void watch_window_events(GtkWindow* window, std::function<void(const WindowEvent&)> sink) {
+  auto watch = std::make_unique<EventWatch>();
+  watch->sink = std::move(sink);
+  watch->last_size = inner_size(window);
+  auto* data = watch.get();
+  // The window owns the watch from here on and frees it when it is finalized.
+  g_object_set_data_full(G_OBJECT(window), "corvella-event-watch", watch.release(),
+                         [](gpointer watched) { delete static_cast<EventWatch*>(watched); });
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), data);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), data);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), data);
+}
+
+}  // namespace corvella::platform::gtk

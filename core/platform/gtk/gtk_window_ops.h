@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// Window operations and window events on GTK windows, in logical pixels.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "platform/platform.h"
+
+namespace corvella::platform::gtk {
+
+[[nodiscard]] Size inner_size(GtkWindow* window);
+[[nodiscard]] Size outer_size(GtkWindow* window);
+void set_size(GtkWindow* window, Size size);
+
+// Calls `sink` on every change of focus and of size, for as long as the window lives.
+void watch_window_events(GtkWindow* window, std::function<void(const WindowEvent&)> sink);
+
+}  // namespace corvella::platform::gtk

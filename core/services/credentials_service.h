@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "bridge/command_registry.h"
+#include "platform/platform.h"
+
+namespace corvella::services {
+
+// The credential store ("credentials.*"): one item of the application holding the session's
+// JSON text. The secret is handed on and never written to a log.
+void register_credentials_service(bridge::CommandRegistry& registry,
+                                  const std::shared_ptr<platform::Platform>& platform);
+
+}  // namespace corvella::services

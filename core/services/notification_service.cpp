@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "services/notification_service.h"
+
+#include <cstdio>
+
+namespace corvella::services {
+
+using bridge::Args;
+using bridge::Json;
+
+void register_notification_service(bridge::CommandRegistry& registry,
+                                   const std::shared_ptr<platform::Platform>& platform) {
+  registry.add_simple("notification.isPermissionGranted",
+                      [](const Args&) -> Result<Json> { return Json(true); });
+  registry.add_simple("notification.requestPermission",
+                      [](const Args&) -> Result<Json> { return Json("granted"); });
+  registry.add_simple("notification.notify", [platform](const Args& args) -> Result<Json> {
+    auto title = args.required_string("title");
+    if (!title.ok()) return fail(title.error());
+    auto body = args.optional_string("body");
+    if (!body.ok()) return fail(body.error());
+    // A desktop without a notification daemon is common and not the page's fault: say so in one
+    // line and let the download that wanted the notification count as done.
+    if (auto shown = platform->show_notification(title.value(), body.value().value_or("")); !shown) {
+      std::fprintf(stderr, "[notification] not shown: %s\n", shown.error().c_str());
+    }
+    return Json(nullptr);
+  });
+}
+
+}  // namespace corvella::services

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include "services/store/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "platform/posix/process.h"
+
+namespace corvella::services {
+
+namespace {
+
+Failure os_failure(int code) {
+  return fail(platform::system_error_text(code));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&&) = delete;
+  Fd& operator=(Fd&&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  // Closing can report a late write error, so it is checked rather than left to the destructor.
+  Status close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return os_failure(errno);
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return os_failure(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+std::string parent_folder(const std::string& path) {
+  auto parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+// `temp` names the temporary file once it exists, and is emptied again once it has been renamed.
+Status write_temp_and_rename(const std::string& path, std::string& temp, std::string_view bytes,
+                             const AtomicWriteHooks& hooks) {
+  const std::string pattern = path + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.get() < 0) return os_failure(errno);
+  temp.assign(name.data());
+  if (auto done = write_all(fd.get(), bytes); !done) return done;
+  if (::fsync(fd.get()) != 0) return os_failure(errno);
+  if (auto closed = fd.close(); !closed) return closed;
+  if (hooks.before_rename) hooks.before_rename(temp);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return os_failure(errno);
+  temp.clear();
+  return {};
+}
+
+}  // namespace
+
+Status write_file_atomically(const std::string& path, std::string_view bytes, const AtomicWriteHooks& hooks) {
+  const std::string folder = parent_folder(path);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(platform::system_error_text(error.value()));
+
+  std::string temp;
+  auto written = write_temp_and_rename(path, temp, bytes, hooks);
+  if (!written) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return written;
+  }
+  // The rename itself lives in the folder; flush it too, or a power loss may undo it.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) (void)::fsync(dir.get());
+  return {};
+}
+
+Result<std::optional<std::string>> read_whole_file(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>{};
+    return os_failure(errno);
+  }
+  std::string text;
+  std::array<char, 16384> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return os_failure(errno);
+    }
+    if (got == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return std::optional<std::string>{std::move(text)};
+}
+
+Result<std::string> set_file_aside(const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    std::string aside = path + ".damaged";
+    if (attempt > 0) aside += "-" + std::to_string(attempt);
+    struct stat info {};
+    if (::lstat(aside.c_str(), &info) == 0) continue;  // keep every earlier damaged copy
+    if (errno != ENOENT) return os_failure(errno);
+    if (::rename(path.c_str(), aside.c_str()) != 0) return os_failure(errno);
+    return aside;
+  }
+}
+
+}  // namespace corvella::services

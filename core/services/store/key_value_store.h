@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "services/store/atomic_file.h"
+#include "util/result.h"
+
+namespace corvella::services {
+
+// JSON documents of key/value pairs, one per file name inside one folder. Each document is kept in
+// memory once opened; only save() writes it back. Main thread only.
+class KeyValueStore {
+ public:
+  // Keys keep the order in which they were first set, in memory and in the file.
+  using Document = nlohmann::ordered_json;
+
+  struct Opened {
+    // The file could not be read as a JSON object: it was set aside and the document starts empty.
+    bool damaged = false;
+  };
+
+  explicit KeyValueStore(std::string folder, AtomicWriteHooks hooks = {})
+      : folder_(std::move(folder)), hooks_(std::move(hooks)) {}
+
+  // A plain file name: not empty, no "/", not "." or "..".
+  [[nodiscard]] static bool is_plain_file_name(std::string_view name);
+
+  // Reads the file unless the document is already open; a second open keeps the document as it is.
+  Result<Opened> open(const std::string& name);
+  // Reads the file again, dropping unsaved changes.
+  Result<Opened> reload(const std::string& name);
+  // The open document, opened first when it is not yet.
+  Result<Document*> document(const std::string& name);
+  Status save(const std::string& name);
+
+  [[nodiscard]] std::string file_path(const std::string& name) const { return folder_ + "/" + name; }
+
+ private:
+  Result<Opened> read(const std::string& name);
+
+  std::string folder_;
+  AtomicWriteHooks hooks_;
+  std::map<std::string, Document, std::less<>> documents_;
+};
+
+}  // namespace corvella::services

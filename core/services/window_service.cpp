@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "services/window_service.h"
+
+#include "bridge/access.h"
+
+namespace corvella::services {
+
+using bridge::Args;
+using bridge::Json;
+
+namespace {
+
+// Larger than any screen, small enough for every windowing system's coordinates.
+constexpr std::uint64_t kMaxWindowSide = 32767;
+
+const std::string kMain(bridge::kMainWindowLabel);
+
+Json size_answer(const platform::Size& size) {
+  return Json{{"width", size.width}, {"height", size.height}};
+}
+
+Result<Json> null_or_error(const Status& status) {
+  if (!status.ok()) return fail(status.error());
+  return Json(nullptr);
+}
+
+Result<int> read_side(const Args& args, std::string_view key) {
+  auto side = args.optional_u64(key);
+  if (!side.ok()) return fail(side.error());
+  if (!side.value().has_value()) return args.invalid(key, "missing required key");
+  if (*side.value() < 1 || *side.value() > kMaxWindowSide) {
+    return args.invalid(key, "expected a whole number from 1 to " + std::to_string(kMaxWindowSide));
+  }
+  return static_cast<int>(*side.value());
+}
+
+}  // namespace
+
+void register_window_service(bridge::CommandRegistry& registry,
+                             const std::shared_ptr<platform::Platform>& platform,
+                             const std::shared_ptr<const bridge::EventBus>& events) {
+  registry.add_simple("window.innerSize", [platform](const Args&) -> Result<Json> {
+    auto size = platform->window_inner_size(kMain);
+    if (!size.ok()) return fail(size.error());
+    return size_answer(size.value());
+  });
+  registry.add_simple("window.outerSize", [platform](const Args&) -> Result<Json> {
+    auto size = platform->window_outer_size(kMain);
+    if (!size.ok()) return fail(size.error());
+    return size_answer(size.value());
+  });
+  registry.add_simple("window.setSize", [platform](const Args& args) -> Result<Json> {
+    auto width = read_side(args, "width");
+    if (!width.ok()) return fail(width.error());
+    auto height = read_side(args, "height");
+    if (!height.ok()) return fail(height.error());
+    return null_or_error(platform->set_window_size(kMain, {width.value(), height.value()}));
+  });
+  registry.add_simple("window.isMaximized", [platform](const Args&) -> Result<Json> {
+    auto maximized = platform->window_is_maximized(kMain);
+    if (!maximized.ok()) return fail(maximized.error());
+    return Json(maximized.value());
+  });
+  registry.add_simple("window.unmaximize", [platform](const Args&) -> Result<Json> {
+    return null_or_error(platform->unmaximize_window(kMain));
+  });
+  registry.add_simple("window.show", [platform](const Args&) -> Result<Json> {
+    return null_or_error(platform->show_window(kMain));
+  });
+  registry.add_simple("window.hide", [platform](const Args&) -> Result<Json> {
+    return null_or_error(platform->hide_window(kMain));
+  });
+  registry.add_simple("window.setFocus", [platform](const Args&) -> Result<Json> {
+    return null_or_error(platform->focus_window(kMain));
+  });
+
+  // The platform keeps this handler for its whole life; a weak reference keeps the bus from
+  // owning the platform in a cycle.
+  platform->set_window_event_handler([weak = std::weak_ptr<const bridge::EventBus>(events)](
+                                         std::string_view label, const platform::WindowEvent& event) {
+    auto bus = weak.lock();
+    if (!bus || label != kMain) return;
+    switch (event.kind) {
+      case platform::WindowEvent::Kind::focus_changed:
+        bus->emit_to(kMain, kWindowFocusChangedEvent, Json{{"focused", event.focused}});
+        break;
+      case platform::WindowEvent::Kind::resized:
+        bus->emit_to(kMain, kWindowResizedEvent, size_answer(event.size));
+        break;
+    }
+  });
+}
+
+}  // namespace corvella::services

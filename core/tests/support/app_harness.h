@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "app/application.h"
+#include "bridge/reply.h"
+#include "platform/fake/fake_platform.h"
+
+namespace corvella::testing {
+
+// The application as the program wires it, on the fake platform, called as the main page calls it.
+struct AppHarness {
+  // `prepare` adjusts the fake before the application is built from it.
+  explicit AppHarness(const std::function<void(platform::FakePlatform&)>& prepare = {}) {
+    if (prepare) prepare(*fake);
+    app = std::make_unique<Application>(AppIdentity{}, fake, Application::Options{});
+  }
+
+  // Calls and waits for the answer; a JSON value, or the error text.
+  Result<bridge::Json> call(std::string_view name, const bridge::Json& args = bridge::Json::object()) {
+    auto answer = start(name, args);
+    fake->run_pending();
+    if (!answer->has_value()) return fail("no answer yet");
+    if (!answer->value().ok()) return fail(answer->value().error());
+    return bridge::Json::parse(answer->value().value());
+  }
+
+  // Calls without waiting: the answer is filled in when it comes.
+  platform::FakePlatform::Answer start(std::string_view name,
+                                       const bridge::Json& args = bridge::Json::object()) {
+    return fake->call({"main", "corvella://app/index.html"}, name, args.dump());
+  }
+
+  std::shared_ptr<platform::FakePlatform> fake = std::make_shared<platform::FakePlatform>();
+  std::unique_ptr<Application> app;
+};
+
+}  // namespace corvella::testing

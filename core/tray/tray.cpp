@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "tray/tray.h"
+
+#include <cstdio>
+
+#include "app/build_config.h"
+#include "bridge/access.h"
+#include "tray/tray_menu.h"
+
+namespace corvella {
+
+namespace {
+
+TrayStatus read_status(TrayState& state) {
+  std::lock_guard lock(state.lock);
+  return state.status;
+}
+
+Result<platform::Image> tray_image(platform::Platform& platform, std::span<const std::uint8_t> png,
+                                   std::span<const std::uint8_t> fallback_rgba, int fallback_side) {
+  auto decoded = platform.decode_png(png);
+  if (decoded.ok()) return decoded;
+  std::fprintf(stderr, "tray icon load failed: %s\n", decoded.error().c_str());
+  const auto side = static_cast<std::size_t>(fallback_side);
+  if (fallback_side <= 0 || fallback_rgba.size() != side * side * 4) return fail("app icon missing");
+  return platform::Image{fallback_side, fallback_side, {fallback_rgba.begin(), fallback_rgba.end()}};
+}
+
+}  // namespace
+
+Status create_tray(const TrayWiring& wiring, std::span<const std::uint8_t> png,
+                   std::span<const std::uint8_t> fallback_rgba, int fallback_side) {
+  auto platform = wiring.platform.lock();
+  if (!platform) return fail("Tray icon not found");
+  const TrayStatus start = read_status(*wiring.state);
+  auto image = tray_image(*platform, png, fallback_rgba, fallback_side);
+  if (!image.ok()) return fail(image.error());
+
+  platform::TrayIconSpec spec;
+  spec.id = kTrayIconId;
+  spec.image = std::move(image.value());
+  spec.template_image = true;
+  spec.tooltip = std::string(build::kProductName);
+  spec.menu = build_tray_menu(start);
+  platform::TrayHandlers handlers;
+  handlers.on_open = [wiring] { handle_tray_open(wiring); };
+  handlers.on_menu = [wiring](std::string_view id) { handle_tray_menu(wiring, id); };
+  return platform->create_tray_icon(spec, std::move(handlers));
+}
+
+Status refresh_tray(platform::Platform& platform, const TrayStatus& status) {
+  if (!platform.has_tray_icon(kTrayIconId)) return fail("Tray icon not found");
+  if (auto set = platform.set_tray_menu(kTrayIconId, build_tray_menu(status)); !set) return set;
+  return platform.set_tray_tooltip(kTrayIconId, tray_tooltip(status));
+}
+
+void handle_tray_open(const TrayWiring& wiring) {
+  if (auto events = wiring.events.lock()) events->emit_all(kTrayMenuOpenEvent, nullptr);
+  auto platform = wiring.platform.lock();
+  if (!platform) return;
+  // Redrawn from what the page last said, even when no page is left to answer the event.
+  (void)refresh_tray(*platform, read_status(*wiring.state));
+}
+
+void handle_tray_menu(const TrayWiring& wiring, std::string_view id) {
+  auto platform = wiring.platform.lock();
+  if (!platform) return;
+  if (id == "show") {
+    const std::string main(bridge::kMainWindowLabel);
+    // A closed main window is gone for good; the entry then does nothing.
+    if (!platform->has_window(main)) return;
+    (void)platform->show_window(main);
+    (void)platform->focus_window(main);
+  } else if (id == "stop") {
+    // The page stops watching and then sends the new status; the core changes nothing itself.
+    if (auto events = wiring.events.lock()) events->emit_all(kTrayStopRequestEvent, nullptr);
+  } else if (id == "quit") {
+    platform->quit(0);
+  }
+}
+
+}  // namespace corvella

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "tray/tray_commands.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "tray/tray.h"
+
+namespace corvella {
+
+namespace {
+
+using bridge::Args;
+using bridge::Json;
+
+Result<bool> required_bool(const Args& args, std::string_view key) {
+  auto value = args.optional_bool(key);
+  if (!value.ok()) return fail(value.error());
+  if (!value.value().has_value()) return args.invalid(key, "missing required key");
+  return *value.value();
+}
+
+Result<std::uint32_t> required_u32(const Args& args, std::string_view key) {
+  auto value = args.optional_u64(key);
+  if (!value.ok()) return fail(value.error());
+  if (!value.value().has_value()) return args.invalid(key, "missing required key");
+  if (*value.value() > std::numeric_limits<std::uint32_t>::max()) {
+    return args.invalid(key, "expected a whole number from 0 to 4294967295");
+  }
+  return static_cast<std::uint32_t>(*value.value());
+}
+
+}  // namespace
+
+void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSlot& state,
+                            const std::shared_ptr<platform::Platform>& platform) {
+  registry.add_simple("update_tray_menu", [state, platform](const Args& args) -> Result<Json> {
+    // Every argument is read before anything changes, so a bad one leaves the status as it was.
+    auto watching = required_bool(args, "watching");
+    if (!watching.ok()) return fail(watching.error());
+    auto session_count = required_u32(args, "sessionCount");
+    if (!session_count.ok()) return fail(session_count.error());
+    auto signed_in = required_bool(args, "signedIn");
+    if (!signed_in.ok()) return fail(signed_in.error());
+    const TrayStatus status{watching.value(), session_count.value(), signed_in.value()};
+
+    auto tray = state();
+    if (!tray) return fail("Tray icon not found");
+    {
+      std::lock_guard lock(tray->lock);
+      tray->status = status;
+    }
+    // The status stays stored even when the icon cannot show it.
+    if (auto refreshed = refresh_tray(*platform, status); !refreshed) return fail(refreshed.error());
+    return Json(nullptr);
+  });
+}
+
+}  // namespace corvella
