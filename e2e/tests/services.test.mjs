@@ -111,6 +111,20 @@ describe('the services the page may call', () => {
     assert.deepEqual(await invoke(browser, 'credentials.get'), { value: null });
   });
 
+  it('refuses an HTTP request outside the allow-list before anything is sent', async () => {
+    const unlisted = 'https://example.org/steal';
+    assert.deepEqual(await invoke(browser, 'http.fetch', { url: unlisted, method: 'GET', headers: [], body: null }), {
+      failed: `url not allowed on the configured scope: ${unlisted}`,
+    });
+    const plain = 'http://www.corvella.localhost:8443/web/api/auth/autodownload-session';
+    assert.deepEqual(await invoke(browser, 'http.fetch', { url: plain, method: 'GET', headers: [], body: null }), {
+      failed: `url not allowed on the configured scope: ${plain}`,
+    });
+    assert.deepEqual(await invoke(browser, 'http.fetch', { url: 'file:///etc/passwd', headers: [] }), {
+      failed: 'scheme file not supported',
+    });
+  });
+
   it('shows a notification with its title and body', async () => {
     assert.deepEqual(await invoke(browser, 'notification.isPermissionGranted'), { value: true });
     assert.deepEqual(await invoke(browser, 'notification.requestPermission'), { value: 'granted' });
