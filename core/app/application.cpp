@@ -15,6 +15,7 @@
 #include "services/notification_service.h"
 #include "services/store/store_service.h"
 #include "services/window_service.h"
+#include "signin/signin_commands.h"
 #include "signin/signin_window_spec.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
@@ -22,20 +23,20 @@
 namespace corvella {
 
 platform::WindowSpec main_window_spec(const AppIdentity& identity) {
-  platform::WindowSpec spec;
-  spec.label = std::string(bridge::kMainWindowLabel);
-  spec.title = std::string(identity.name);
-  spec.size = {480, 540};
-  spec.min_size = {320, 380};
-  spec.resizable = true;
-  spec.maximizable = false;
-  spec.visible = true;
-  spec.focused = true;
-  spec.background = {255, 255, 255, 255};
-  spec.start_url = "app:/index.html";
-  spec.bridge = true;
-  spec.hide_on_close = false;  // closing destroys it; the hidden sign-in window keeps the process up
-  return spec;
+  platform::WindowSpec settings;
+  settings.label = std::string(bridge::kMainWindowLabel);
+  settings.title = std::string(identity.name);
+  settings.size = {480, 540};
+  settings.min_size = {320, 380};
+  settings.resizable = true;
+  settings.maximizable = false;
+  settings.visible = true;
+  settings.focused = true;
+  settings.background = {255, 255, 255, 255};
+  settings.start_url = "app:/index.html";
+  settings.bridge = true;
+  settings.hide_on_close = false;  // closing destroys it; the hidden sign-in window keeps the process up
+  return settings;
 }
 
 Application::Application(AppIdentity identity, std::shared_ptr<platform::Platform> platform, Options options)
@@ -83,6 +84,9 @@ void Application::register_commands() {
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
   register_tray_commands(
       registry_, [state = state_] { return state->tray; }, platform_);
+  signin::register_signin_commands(
+      registry_, signin::SignInWindow::create({platform_, events_, options_.clock, schedule, {}},
+                                              signin::sign_in_window_config()));
 }
 
 Status Application::setup() {

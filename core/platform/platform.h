@@ -43,6 +43,8 @@ struct WindowSpec {
   std::string user_agent;  // empty: the platform's default
   bool bridge = false;     // inject the page's handle on the core
   bool hide_on_close = false;
+  // Runs in the main frame of every page of the window, before the page's own scripts.
+  std::string page_script;
 };
 
 // Who sent a call: the label of the window and the address of the page it showed at that moment.
@@ -122,6 +124,13 @@ struct WindowEvent {
 };
 using WindowEventHandler = std::function<void(std::string_view label, const WindowEvent& event)>;
 
+// A page of a window finished loading, with its address. Main thread.
+using PageLoadHandler = std::function<void(std::string_view label, std::string_view url)>;
+// The user asked to close a hide_on_close window; the platform has already hidden it. Main thread.
+using CloseRequestHandler = std::function<void(std::string_view label)>;
+// The JSON text of a script's value ("null" for no value), or the script's error. Main thread.
+using ScriptAnswer = std::function<void(Result<std::string> json)>;
+
 // The credential store answers on the main thread; it may have to unlock itself first.
 using SecretAnswer = std::function<void(Result<std::optional<std::string>> secret)>;
 using SecretDone = std::function<void(const Status& done)>;
@@ -139,7 +148,7 @@ class Platform {
   virtual void set_call_handler(CallHandler handler) = 0;
   virtual void set_resource_provider(ResourceProvider provider) = 0;
 
-  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual Status create_window(const WindowSpec& settings) = 0;
   [[nodiscard]] virtual bool has_window(std::string_view label) const = 0;
   // Labels of the live windows that carry the page's handle on the core.
   [[nodiscard]] virtual std::vector<std::string> bridge_windows() const = 0;
@@ -172,6 +181,12 @@ class Platform {
   // Focus changes and resizes of every window, on the main thread.
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
 
+  // A window's web view: load an address, run a script in the current page. Main thread.
+  virtual Status navigate_window(std::string_view label, const std::string& url) = 0;
+  virtual void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) = 0;
+  virtual void set_page_load_handler(PageLoadHandler handler) = 0;
+  virtual void set_close_request_handler(CloseRequestHandler handler) = 0;
+
   // Dialogs, shown over the main window when it exists. Main thread.
   virtual void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) = 0;
   virtual void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) = 0;
@@ -187,7 +202,7 @@ class Platform {
 
   // The tray (status) icon and its menu. Main thread.
   [[nodiscard]] virtual Result<Image> decode_png(std::span<const std::uint8_t> bytes) const = 0;
-  virtual Status create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) = 0;
+  virtual Status create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) = 0;
   [[nodiscard]] virtual bool has_tray_icon(std::string_view id) const = 0;
   virtual Status set_tray_menu(std::string_view id, const Menu& menu) = 0;
   virtual Status set_tray_tooltip(std::string_view id, const std::string& tooltip) = 0;

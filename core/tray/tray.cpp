@@ -36,16 +36,16 @@ Status create_tray(const TrayWiring& wiring, std::span<const std::uint8_t> png,
   auto image = tray_image(*platform, png, fallback_rgba, fallback_side);
   if (!image.ok()) return fail(image.error());
 
-  platform::TrayIconSpec spec;
-  spec.id = kTrayIconId;
-  spec.image = std::move(image.value());
-  spec.template_image = true;
-  spec.tooltip = std::string(build::kProductName);
-  spec.menu = build_tray_menu(start);
+  platform::TrayIconSpec settings;
+  settings.id = kTrayIconId;
+  settings.image = std::move(image.value());
+  settings.template_image = true;
+  settings.tooltip = std::string(build::kProductName);
+  settings.menu = build_tray_menu(start);
   platform::TrayHandlers handlers;
   handlers.on_open = [wiring] { handle_tray_open(wiring); };
   handlers.on_menu = [wiring](std::string_view id) { handle_tray_menu(wiring, id); };
-  return platform->create_tray_icon(spec, std::move(handlers));
+  return platform->create_tray_icon(settings, std::move(handlers));
 }
 
 Status refresh_tray(platform::Platform& platform, const TrayStatus& status) {

@@ -6,12 +6,13 @@
 
 namespace corvella::platform {
 
-Status FakePlatform::create_window(const WindowSpec& spec) {
-  if (spec.label == failing_window) return fail("cannot create window " + spec.label);
-  windows_created.push_back(spec);
-  open_windows_.push_back(spec.label);
+Status FakePlatform::create_window(const WindowSpec& settings) {
+  if (settings.label == failing_window) return fail("cannot create window " + settings.label);
+  windows_created.push_back(settings);
+  open_windows_.push_back(settings.label);
   // A fake title bar, so that inner and outer sizes differ as they do on a desktop.
-  window_states[spec.label] = {spec.size, {spec.size.width, spec.size.height + 30}, false, spec.visible, 0};
+  window_states[settings.label] = {
+      settings.size, {settings.size.width, settings.size.height + 30}, false, settings.visible, 0};
   return {};
 }
 
@@ -21,8 +22,8 @@ bool FakePlatform::has_window(std::string_view label) const {
 
 std::vector<std::string> FakePlatform::bridge_windows() const {
   std::vector<std::string> labels;
-  for (const auto& spec : windows_created) {
-    if (spec.bridge && has_window(spec.label)) labels.push_back(spec.label);
+  for (const auto& settings : windows_created) {
+    if (settings.bridge && has_window(settings.label)) labels.push_back(settings.label);
   }
   return labels;
 }
@@ -154,6 +155,43 @@ void FakePlatform::fire_window_event(std::string_view label, const WindowEvent& 
   if (window_handler_) window_handler_(label, event);
 }
 
+Status FakePlatform::navigate_window(std::string_view label, const std::string& url) {
+  if (!has_window(label)) return no_window(label);
+  if (navigate_failure) return fail(*navigate_failure);
+  navigations.push_back({std::string(label), url});
+  return {};
+}
+
+void FakePlatform::evaluate_in_window(std::string_view label, const std::string& script,
+                                      ScriptAnswer answer) {
+  if (!has_window(label)) return answer(no_window(label));
+  evaluations.push_back({std::string(label), script, std::move(answer)});
+}
+
+bool FakePlatform::answer_evaluation(Result<std::string> json) {
+  if (evaluations.empty()) return false;
+  auto evaluation = std::move(evaluations.front());
+  evaluations.pop_front();
+  evaluation.answer(std::move(json));
+  return true;
+}
+
+void FakePlatform::fire_page_load(std::string_view label, std::string_view url) {
+  if (page_load_handler_) page_load_handler_(label, url);
+}
+
+void FakePlatform::request_close(std::string_view label) {
+  const auto settings = std::find_if(windows_created.begin(), windows_created.end(),
+                                     [&](const WindowSpec& created) { return created.label == label; });
+  if (settings == windows_created.end() || !has_window(label)) return;
+  if (!settings->hide_on_close) {
+    close_window(label);
+    return;
+  }
+  (void)hide_window(label);
+  if (close_request_handler_) close_request_handler_(label);
+}
+
 void FakePlatform::show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) {
   dialogs.push_back({"open", options, {}, {}});
   pending_dialogs_.push_back(std::move(answer));
@@ -220,9 +258,9 @@ Result<Image> FakePlatform::decode_png(std::span<const std::uint8_t> bytes) cons
   return image;
 }
 
-Status FakePlatform::create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) {
+Status FakePlatform::create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) {
   if (tray) return fail("a tray icon " + tray->id + " already exists");
-  tray = spec;
+  tray = settings;
   tray_handlers = std::move(handlers);
   return {};
 }

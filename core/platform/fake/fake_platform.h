@@ -32,7 +32,7 @@ class FakePlatform final : public Platform {
   void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
   void set_resource_provider(ResourceProvider provider) override { resource_provider_ = std::move(provider); }
 
-  Status create_window(const WindowSpec& spec) override;
+  Status create_window(const WindowSpec& settings) override;
   [[nodiscard]] bool has_window(std::string_view label) const override;
   [[nodiscard]] std::vector<std::string> bridge_windows() const override;
   void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) override;
@@ -58,6 +58,13 @@ class FakePlatform final : public Platform {
   Status focus_window(std::string_view label) override;
   void set_window_event_handler(WindowEventHandler handler) override { window_handler_ = std::move(handler); }
 
+  Status navigate_window(std::string_view label, const std::string& url) override;
+  void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) override;
+  void set_page_load_handler(PageLoadHandler handler) override { page_load_handler_ = std::move(handler); }
+  void set_close_request_handler(CloseRequestHandler handler) override {
+    close_request_handler_ = std::move(handler);
+  }
+
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override;
   void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) override;
   void show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) override;
@@ -69,7 +76,7 @@ class FakePlatform final : public Platform {
   void delete_secret(SecretDone done) override;
 
   [[nodiscard]] Result<Image> decode_png(std::span<const std::uint8_t> bytes) const override;
-  Status create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) override;
+  Status create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) override;
   [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray && tray->id == id; }
   Status set_tray_menu(std::string_view id, const Menu& menu) override;
   Status set_tray_tooltip(std::string_view id, const std::string& tooltip) override;
@@ -102,6 +109,25 @@ class FakePlatform final : public Platform {
   };
   std::map<std::string, WindowState, std::less<>> window_states;  // filled by create_window
   void fire_window_event(std::string_view label, const WindowEvent& event);
+
+  // Web views: every navigation in order, and the scripts evaluated, each waiting for an answer.
+  struct Navigation {
+    std::string label;
+    std::string url;
+  };
+  std::vector<Navigation> navigations;
+  std::optional<std::string> navigate_failure;  // navigate_window fails with it
+  struct Evaluation {
+    std::string label;
+    std::string script;
+    ScriptAnswer answer;
+  };
+  std::deque<Evaluation> evaluations;  // unanswered, oldest first
+  // Answers the oldest unanswered evaluation; false when none waits.
+  bool answer_evaluation(Result<std::string> json);
+  void fire_page_load(std::string_view label, std::string_view url);
+  // The user's close button: a hide_on_close window is hidden and the handler told, as on a desktop.
+  void request_close(std::string_view label);
 
   struct DialogRequest {
     std::string kind;  // "open", "save" or "message"
@@ -138,6 +164,8 @@ class FakePlatform final : public Platform {
   ResourceProvider resource_provider_;
   std::vector<std::string> open_windows_;
   WindowEventHandler window_handler_;
+  PageLoadHandler page_load_handler_;
+  CloseRequestHandler close_request_handler_;
   std::deque<PathsAnswer> pending_dialogs_;  // open dialogs, oldest first
   mutable std::mutex mutex_;                 // guards the two below; every other member is main-thread only
   std::deque<std::function<void()>> posted_;

@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_notify.h"
 #include "platform/gtk/gtk_secret.h"
+#include "platform/gtk/gtk_signin.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_ops.h"
 #include "platform/posix/process.h"
@@ -64,7 +65,7 @@ class GtkPlatform final : public Platform {
   void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
   void set_resource_provider(ResourceProvider provider) override { resources_ = std::move(provider); }
 
-  Status create_window(const WindowSpec& spec) override;
+  Status create_window(const WindowSpec& settings) override;
   [[nodiscard]] bool has_window(std::string_view label) const override {
     return windows_.contains(std::string(label));
   }
@@ -122,6 +123,22 @@ class GtkPlatform final : public Platform {
   Status focus_window(std::string_view label) override { return with_window(label, gtk_window_present); }
   void set_window_event_handler(WindowEventHandler handler) override { window_events_ = std::move(handler); }
 
+  Status navigate_window(std::string_view label, const std::string& url) override {
+    auto* view = find_view(label);
+    if (view == nullptr) return no_window(label);
+    webkit_web_view_load_uri(view, url.c_str());
+    return {};
+  }
+  void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) override {
+    auto* view = find_view(label);
+    if (view == nullptr) return answer(no_window(label));
+    evaluate_for_json(view, script, std::move(answer));
+  }
+  void set_page_load_handler(PageLoadHandler handler) override { page_loads_ = std::move(handler); }
+  void set_close_request_handler(CloseRequestHandler handler) override {
+    close_requests_ = std::move(handler);
+  }
+
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override {
     run_open_dialog(find_window("main"), options, std::move(answer));
   }
@@ -145,7 +162,7 @@ class GtkPlatform final : public Platform {
   [[nodiscard]] Result<Image> decode_png(std::span<const std::uint8_t> bytes) const override {
     return decode_png_image(bytes);
   }
-  Status create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) override;
+  Status create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) override;
   [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray_ && tray_->id() == id; }
   Status set_tray_menu(std::string_view id, const Menu& menu) override {
     if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
@@ -169,6 +186,10 @@ class GtkPlatform final : public Platform {
     auto it = windows_.find(std::string(label));
     return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
   }
+  [[nodiscard]] WebKitWebView* find_view(std::string_view label) const {
+    auto it = windows_.find(std::string(label));
+    return it == windows_.end() ? nullptr : it->second->view;
+  }
   static Failure no_window(std::string_view label) {
     return fail("no window labelled " + std::string(label));
   }
@@ -191,6 +212,8 @@ class GtkPlatform final : public Platform {
   ResourceProvider resources_;
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
   WindowEventHandler window_events_;
+  PageLoadHandler page_loads_;
+  CloseRequestHandler close_requests_;
   SecretItem secret_{options_.identifier + ".Session", options_.app_name + " session"};
   std::unique_ptr<GtkTray> tray_;
   int exit_code_ = 0;
@@ -276,15 +299,16 @@ void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
                                                                          kBridgeWorld);
 }
 
-Status GtkPlatform::create_window(const WindowSpec& spec) {
-  if (has_window(spec.label)) return fail("a window labelled " + spec.label + " already exists");
+Status GtkPlatform::create_window(const WindowSpec& settings) {
+  if (has_window(settings.label)) return fail("a window labelled " + settings.label + " already exists");
   auto record = std::make_unique<WindowRecord>();
-  record->label = spec.label;
-  record->bridge = spec.bridge;
+  record->label = settings.label;
+  record->bridge = settings.bridge;
   record->platform = this;
   // Each window has its own content manager: nothing of the bridge may leak into another window.
   record->content = adopt(webkit_user_content_manager_new());
-  if (spec.bridge) {
+  if (!settings.page_script.empty()) add_page_script(record->content.get(), settings.page_script);
+  if (settings.bridge) {
     install_bridge(record->content.get());
     g_signal_connect(record->content.get(),
                      (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
@@ -295,29 +319,29 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
   record->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
       "web-context", context_.get(),
       "user-content-manager", record->content.get(),
-      "is-controlled-by-automation", options_.automation && spec.bridge ? TRUE : FALSE,
+      "is-controlled-by-automation", options_.automation && settings.bridge ? TRUE : FALSE,
       nullptr));
   // clang-format on
-  if (record->view == nullptr) return fail("cannot create the web view of window " + spec.label);
-  if (!spec.user_agent.empty()) {
-    webkit_settings_set_user_agent(webkit_web_view_get_settings(record->view), spec.user_agent.c_str());
+  if (record->view == nullptr) return fail("cannot create the web view of window " + settings.label);
+  if (!settings.user_agent.empty()) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(record->view), settings.user_agent.c_str());
   }
-  const GdkRGBA background = to_gdk(spec.background);
+  const GdkRGBA background = to_gdk(settings.background);
   webkit_web_view_set_background_color(record->view, &background);
 
   record->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (record->window == nullptr) return fail("cannot create window " + spec.label);
+  if (record->window == nullptr) return fail("cannot create window " + settings.label);
   auto* window = GTK_WINDOW(record->window);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_default_size(window, spec.size.width, spec.size.height);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.size.width, settings.size.height);
   GdkGeometry limits{};
-  limits.min_width = spec.min_size.width;
-  limits.min_height = spec.min_size.height;
+  limits.min_width = settings.min_size.width;
+  limits.min_height = settings.min_size.height;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
+  gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record->view));
 
-  if (!spec.maximizable) {
+  if (!settings.maximizable) {
     // Ask the window manager not to offer maximizing; where one does it anyway, undo it.
     g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
                        gdk_window_set_functions(
@@ -335,18 +359,24 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
                      }),
                      nullptr);
   }
-  if (spec.hide_on_close) {
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) {
+  if (settings.hide_on_close) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) {
                        gtk_widget_hide(widget);
+                       auto* closing = static_cast<WindowRecord*>(data);
+                       if (closing->platform->close_requests_)
+                         closing->platform->close_requests_(closing->label);
                        return TRUE;
                      }),
-                     nullptr);
+                     record.get());
   }
+  watch_page_loads(record->view, [this, label = settings.label](const std::string& url) {
+    if (page_loads_) page_loads_(label, url);
+  });
   g_signal_connect(window, "destroy", G_CALLBACK(&GtkPlatform::on_window_destroyed), record.get());
-  watch_window_events(window, [this, label = spec.label](const WindowEvent& event) {
+  watch_window_events(window, [this, label = settings.label](const WindowEvent& event) {
     if (window_events_) window_events_(label, event);
   });
-  if (options_.automation && spec.bridge) {
+  if (options_.automation && settings.bridge) {
     // WebDriver closes windows through the view.
     g_signal_connect(record->view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
                        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
@@ -354,25 +384,25 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
                      nullptr);
   }
 
-  const std::string address = start_address(spec.start_url);
+  const std::string address = start_address(settings.start_url);
   webkit_web_view_load_uri(record->view, address.c_str());
-  if (spec.visible) {
+  if (settings.visible) {
     gtk_widget_show_all(record->window);
-    if (spec.focused) gtk_window_present(window);
+    if (settings.focused) gtk_window_present(window);
   } else {
     gtk_widget_show(GTK_WIDGET(record->view));
   }
-  windows_.emplace(spec.label, std::move(record));
+  windows_.emplace(settings.label, std::move(record));
   return {};
 }
 
-Status GtkPlatform::create_tray_icon(const TrayIconSpec& spec, TrayHandlers handlers) {
+Status GtkPlatform::create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) {
   if (tray_) return fail("a tray icon " + tray_->id() + " already exists");
   // The bus path of the item is made of its id, which may hold no dots.
   std::string app_id = options_.identifier;
   std::replace(app_id.begin(), app_id.end(), '.', '-');
   const std::string icon_dir = std::string(g_get_user_runtime_dir()) + "/" + options_.identifier;
-  auto tray = GtkTray::create(spec, std::move(handlers), app_id, icon_dir);
+  auto tray = GtkTray::create(settings, std::move(handlers), app_id, icon_dir);
   if (!tray.ok()) return fail(tray.error());
   tray_ = std::move(tray.value());
   return {};

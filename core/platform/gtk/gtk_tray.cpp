@@ -91,12 +91,12 @@ GtkTray::~GtkTray() {
   if (impl_->root) g_signal_handlers_disconnect_by_data(impl_->root.get(), impl_.get());
 }
 
-Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSpec& spec, TrayHandlers handlers,
+Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSpec& settings, TrayHandlers handlers,
                                                  const std::string& app_id, const std::string& icon_dir) {
   if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail("cannot create " + icon_dir);
   // Status notifier hosts load the icon by name from a folder, not from memory.
   const std::string icon_file = icon_dir + "/" + kIconName + ".png";
-  auto pixbuf = to_pixbuf(spec.image);
+  auto pixbuf = to_pixbuf(settings.image);
   if (!pixbuf) return fail("cannot use the tray image");
   GError* error = nullptr;
   if (!gdk_pixbuf_save(pixbuf.get(), icon_file.c_str(), "png", &error, nullptr)) {
@@ -110,12 +110,12 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSpec& spec, TrayH
   if (!impl->indicator) return fail("cannot create the tray icon");
   // Template images are a macOS notion; panels here draw the image as it is.
   impl->menu = GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
-  impl->fill(spec.menu);
+  impl->fill(settings.menu);
   app_indicator_set_menu(impl->indicator.get(), GTK_MENU(impl->menu.get()));
-  app_indicator_set_title(impl->indicator.get(), spec.tooltip.c_str());
+  app_indicator_set_title(impl->indicator.get(), settings.tooltip.c_str());
   app_indicator_set_status(impl->indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
   impl->watch_menu_opening();
-  return std::unique_ptr<GtkTray>(new GtkTray(std::move(impl), spec.id));
+  return std::unique_ptr<GtkTray>(new GtkTray(std::move(impl), settings.id));
 }
 
 Status GtkTray::set_menu(const Menu& menu) {

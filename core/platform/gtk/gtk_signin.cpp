@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/gtk_signin.h"
+
+#include <memory>
+
+#include "platform/gtk/gobject_ptr.h"
+
+namespace corvella::platform::gtk {
+
+void add_page_script(WebKitUserContentManager* content, const std::string& script) {
+  auto* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+}
+
+void watch_page_loads(WebKitWebView* view, std::function<void(const std::string& url)> loaded) {
+  using Sink = std::function<void(const std::string&)>;
+  auto sink = std::make_unique<Sink>(std::move(loaded));
+  g_signal_connect_data(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        const char* uri = webkit_web_view_get_uri(web_view);
+        (*static_cast<Sink*>(data))(uri != nullptr ? uri : "");
+      }),
+      sink.release(), +[](gpointer data, GClosure*) { delete static_cast<Sink*>(data); },
+      static_cast<GConnectFlags>(0));
+}
+
+void evaluate_for_json(WebKitWebView* view, const std::string& script, ScriptAnswer answer) {
+  auto pending = std::make_unique<ScriptAnswer>(std::move(answer));
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<ScriptAnswer> reply(static_cast<ScriptAnswer*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          std::string message = error != nullptr ? error->message : "script evaluation failed";
+          if (error != nullptr) g_error_free(error);
+          (*reply)(fail(std::move(message)));
+          return;
+        }
+        auto owned = adopt(value);
+        // Undefined has no JSON form; it means the same as null here.
+        GCharPtr json(jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0));
+        (*reply)(std::string(json ? json.get() : "null"));
+      },
+      pending.release());
+}
+
+}  // namespace corvella::platform::gtk

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bridge/event_bus.h"
+#include "bridge/reply.h"
+#include "heartbeat/clock.h"
+#include "platform/platform.h"
+#include "signin/page_load.h"
+#include "signin/sign_in_flags.h"
+
+namespace corvella::signin {
+
+inline constexpr const char* kOAuthMessageEvent = "memberstack-oauth-message";
+inline constexpr const char* kOAuthCancelledEvent = "memberstack-oauth-cancelled";
+inline constexpr std::chrono::milliseconds kResetPause{250};
+
+// Runs `task` after `delay` on some thread other than the main one.
+using Schedule = std::function<void(std::chrono::milliseconds delay, std::function<void()> task)>;
+// One diagnostic line, without its newline.
+using LogLine = std::function<void(const std::string& line)>;
+
+struct SignInWindowConfig {
+  std::string label;
+  std::string membership_api_origin;
+  SignInHosts hosts;
+};
+// The program's own: the build's membership and Google hosts.
+[[nodiscard]] SignInWindowConfig sign_in_window_config();
+
+struct SignInWindowDeps {
+  std::shared_ptr<platform::Platform> platform;
+  std::shared_ptr<const bridge::EventBus> events;
+  std::shared_ptr<SleepClock> clock;  // the probe's delays
+  Schedule schedule;                  // the pause between the two navigations
+  LogLine log;                        // empty: standard error
+};
+
+// The second window in which the Google sign-in runs: opening it, watching its page loads for the
+// captured result, forwarding that once to the main window, and the user's close. Shared with the
+// probe threads, which may outlive a sign-in attempt.
+class SignInWindow : public std::enable_shared_from_this<SignInWindow> {
+ public:
+  // Also installs the platform's page-load and close handlers for the window's label.
+  static std::shared_ptr<SignInWindow> create(SignInWindowDeps deps, SignInWindowConfig config);
+
+  SignInWindow(SignInWindowDeps deps, SignInWindowConfig config);
+
+  // Off the main thread: resets the window, shows the address after a pause, answers `reply`.
+  void open(const std::string& url, const bridge::Reply& reply);
+  // Main thread.
+  Status focus();
+  Status hide();
+  void page_loaded(std::string_view url);
+  void close_requested();
+  // Whether `text` held a completion; forwards it when it did.
+  bool handle_payload_text(std::string_view text);
+  void forward(const bridge::Json& payload);
+
+  [[nodiscard]] const SignInFlags& flags() const { return flags_; }
+  [[nodiscard]] const std::string& label() const { return config_.label; }
+
+ private:
+  void start_probe(std::chrono::milliseconds delay);
+  void probe_answered(const Result<std::string>& answer);
+  void show_address(const std::string& address, const bridge::Reply& reply);
+  [[nodiscard]] Status emit_to_main(const bridge::Json& payload);
+  void log(const std::string& line) const;
+
+  SignInWindowDeps deps_;
+  SignInWindowConfig config_;
+  SignInFlags flags_;
+};
+
+}  // namespace corvella::signin

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// Google sign-in in the core's sign-in window, against the membership stand-in: the page starts
+// it, the window shows the provider login, a user picks the demo account there (keyboard through
+// the X server, as a person would), and the page gets exactly one result and the token. A second
+// run closes the window instead.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { startStandins } from '../../dev/standins.mjs';
+import { repoRoot, startProgram, waitForPageReady } from '../lib/program.mjs';
+
+const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
+
+function visibleSignInWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Sign in$'], {
+      encoding: 'utf8',
+    })
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+async function waitFor(check, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** Counts the core's sign-in events in the page from now on. */
+function recordSignInEvents(browser) {
+  return browser.execute(() => {
+    window.__signInEvents = { messages: [], cancelled: 0 };
+    window.__corvellaCore.listen('memberstack-oauth-message', (payload) => {
+      window.__signInEvents.messages.push(payload);
+    });
+    window.__corvellaCore.listen('memberstack-oauth-cancelled', () => {
+      window.__signInEvents.cancelled += 1;
+    });
+  });
+}
+
+const signInEvents = (browser) => browser.execute(() => window.__signInEvents);
+
+/** Forgets any session an earlier run left in this HOME, so the login screen shows. */
+async function showLoginScreen(browser) {
+  await waitForPageReady(browser);
+  await browser.executeAsync((done) => {
+    window.__corvellaCore.invoke('credentials.delete', {}).then(
+      () => done(),
+      () => done(),
+    );
+  });
+  await browser.execute(() => localStorage.clear());
+  await browser.refresh();
+  await waitForPageReady(browser);
+}
+
+/** Starts a Google sign-in from the login screen and waits for the provider login in the window. */
+async function startGoogleSignIn(browser, standins) {
+  const since = standins.requestLog.since(0).at(-1)?.seq ?? 0;
+  await (await browser.$('button.google-button')).click();
+  const [window] = await waitFor(() => {
+    const found = visibleSignInWindows();
+    return found.length === 1 ? found : null;
+  }, 'the sign-in window');
+  await waitFor(
+    () =>
+      standins.requestLog
+        .since(since)
+        .some((entry) => entry.method === 'GET' && entry.url.startsWith('/auth-provider/login')),
+    'the provider login to be asked for',
+  );
+  // The request is answered at once; give the page a moment to finish loading and render.
+  await sleep(1000);
+  return window;
+}
+
+describe('Google sign-in in the sign-in window', () => {
+  let standins;
+  let storageRoot;
+
+  before(async () => {
+    storageRoot = mkdtempSync(path.join(os.tmpdir(), 'corvella-signin-'));
+    mkdirSync(path.join(storageRoot, 'Storage'));
+    standins = await startStandins({ storageRoot, log: () => {} });
+  });
+
+  after(async () => {
+    await standins?.close();
+    if (storageRoot) rmSync(storageRoot, { recursive: true, force: true });
+  });
+
+  it('completes in the window: one message reaches the page, the window hides, the page holds the token', async () => {
+    const program = await startProgram();
+    try {
+      const { browser } = program;
+      await showLoginScreen(browser);
+      await recordSignInEvents(browser);
+      const window = await startGoogleSignIn(browser, standins);
+
+      // The first account on the chooser is the demo account, which has Google connected.
+      execFileSync('xdotool', ['windowfocus', '--sync', window]);
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'Tab', 'Return']);
+
+      await waitFor(
+        async () => (await signInEvents(browser)).messages.length > 0,
+        'the sign-in result',
+      );
+      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+      const token = await waitFor(
+        () => browser.execute(() => localStorage.getItem('_ms-mid')),
+        'the membership token in the page',
+      );
+      assert.match(token, /\S/);
+      await sleep(1500); // a second delivery (the probe) would arrive within this
+      const events = await signInEvents(browser);
+      assert.equal(events.messages.length, 1);
+      assert.equal(events.messages[0].origin, standins.urls.members);
+      assert.equal(events.messages[0].data.data.tokens.accessToken, token);
+      assert.equal(events.cancelled, 0);
+    } finally {
+      await program.stop();
+    }
+  });
+
+  it('reports a close of the window as a cancellation, once', async () => {
+    const program = await startProgram();
+    try {
+      const { browser } = program;
+      await showLoginScreen(browser);
+      await recordSignInEvents(browser);
+      const window = await startGoogleSignIn(browser, standins);
+
+      execFileSync('python3', [closeWindowTool, window]);
+      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+      await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
+      await sleep(500);
+      const events = await signInEvents(browser);
+      assert.equal(events.cancelled, 1);
+      assert.equal(events.messages.length, 0);
+      assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
+    } finally {
+      await program.stop();
+    }
+  });
+});
