@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The whole road of a new file, on the real program against the stand-ins: sign in by code, choose
+// the folders, start watching; files already there are left alone, a new one arrives byte for byte.
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { startStandins } from '../../dev/standins.mjs';
+import { findTrayOwner, readTrayMenu, readTrayTitle } from '../lib/desktop.mjs';
+import { artifactsDir, startProgram, waitForPageReady } from '../lib/program.mjs';
+
+async function waitFor(check, what, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+const bodyText = (browser) => browser.$('body').getText();
+
+describe('watching a folder', () => {
+  let standins;
+  let program;
+  let browser;
+  let root;
+  let local;
+
+  before(async () => {
+    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
+    local = mkdtempSync(path.join(os.tmpdir(), 'corvella-local-'));
+    mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
+    for (const name of ['one.txt', 'two.txt', 'three.txt']) {
+      writeFileSync(path.join(root, 'Storage', 'Inbox', name), `already here: ${name}\n`);
+    }
+    standins = await startStandins({ storageRoot: root, log: () => {} });
+    program = await startProgram();
+    browser = program.browser;
+    // A session an earlier test left in this HOME would skip the login screen.
+    await waitForPageReady(browser);
+    await browser.executeAsync((done) => {
+      const core = window.__corvellaCore;
+      Promise.allSettled([core.invoke('credentials.delete', {}), core.invoke('store.clear', { path: 'settings.json' })])
+        .then(() => core.invoke('store.save', { path: 'settings.json' }))
+        .then(done, done);
+    });
+    await browser.execute(() => localStorage.clear());
+    await browser.refresh();
+    await waitForPageReady(browser);
+  });
+
+  after(async () => {
+    await program?.stop();
+    await standins?.close();
+    rmSync(root, { recursive: true, force: true });
+    rmSync(local, { recursive: true, force: true });
+  });
+
+  it('signs in by code and shows the setup screen at 1020 wide', async () => {
+    assert.equal((await browser.execute(() => window.innerWidth)), 480);
+    await browser.$('#email').setValue('demo@corvella.localhost');
+    await browser.$('button[type="submit"]').click();
+    await browser.$('#code').waitForExist({ timeout: 15000 });
+    await browser.$('#code').setValue('123456');
+    await browser.$('button[type="submit"]').click();
+    await waitFor(async () => (await bodyText(browser)).includes('Start watching'), 'the setup screen');
+    await waitFor(async () => (await browser.execute(() => window.innerWidth)) === 1020, 'the setup width');
+  });
+
+  it('downloads a new file byte for byte and leaves the files that were there alone', async () => {
+    const inbox = await browser.$("//button[contains(@class,'tree__label') and normalize-space()='Inbox']");
+    await inbox.waitForExist({ timeout: 15000 });
+    await inbox.click();
+    await browser.executeAsync((answer, done) => {
+      window.__corvellaCore.invoke('dialog.presetAnswer', { answer }).then(done, done);
+    }, local);
+    await browser.$('button=Choose folder').click();
+    await waitFor(async () => (await bodyText(browser)).includes(local), 'the local folder on screen');
+    await browser.$('button=Start watching').click();
+    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor');
+
+    // Two heartbeats: the baseline and one poll. Nothing that was there may arrive.
+    await sleep(11000);
+    assert.deepEqual(readdirSync(local), []);
+
+    const bytes = randomBytes(300 * 1024);
+    writeFileSync(path.join(root, 'Storage', 'Inbox', 'report.bin'), bytes);
+    const arrived = path.join(local, 'report.bin');
+    await waitFor(() => existsSync(arrived), 'the new file on disk', 30000);
+    assert.ok(readFileSync(arrived).equals(bytes), 'the file arrived byte for byte');
+    assert.deepEqual(readdirSync(local), ['report.bin']);
+
+    await waitFor(async () => (await browser.$('p.figure').getText()) === '1', 'the count of 1');
+    const owner = await findTrayOwner();
+    await waitFor(async () => {
+      const labels = (await readTrayMenu(owner)).map((entry) => entry.label);
+      return labels.includes('Downloader: Active') && labels.includes('1 file downloaded this session');
+    }, 'the tray status');
+    assert.match(await readTrayTitle(owner), /Active \(1 downloaded\)/);
+    await browser.saveScreenshot(path.join(artifactsDir, 'monitor.png'));
+  });
+});
