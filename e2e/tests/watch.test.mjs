@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startStandins } from '../../dev/standins.mjs';
-import { findTrayOwner, readTrayMenu, readTrayTitle } from '../lib/desktop.mjs';
+import { clickTrayEntry, findTrayOwner, readTrayMenu, readTrayTitle } from '../lib/desktop.mjs';
 import { artifactsDir, startProgram, waitForPageReady } from '../lib/program.mjs';
 
 async function waitFor(check, what, timeoutMs = 20000) {
@@ -104,5 +104,23 @@ describe('watching a folder', () => {
     }, 'the tray status');
     assert.match(await readTrayTitle(owner), /Active \(1 downloaded\)/);
     await browser.saveScreenshot(path.join(artifactsDir, 'monitor.png'));
+  });
+
+  it('shows a 404 as a titled failure row, and the tray\'s Stop watching returns to setup', async () => {
+    standins.faults.addDownload({ kind: 'status', status: 404, path: '/Storage/Inbox/gone.bin', count: 20 });
+    writeFileSync(path.join(root, 'Storage', 'Inbox', 'gone.bin'), 'soon gone');
+    await waitFor(async () => (await bodyText(browser)).includes('File not found'), 'the 404 row', 40000);
+    assert.ok((await bodyText(browser)).includes('gone.bin'));
+    assert.equal(existsSync(path.join(local, 'gone.bin')), false);
+
+    const owner = await findTrayOwner();
+    const stop = (await readTrayMenu(owner)).find((entry) => entry.label === 'Stop watching');
+    assert.ok(stop, 'the tray offers Stop watching while watching');
+    await clickTrayEntry(owner, stop.id);
+    await waitFor(async () => (await bodyText(browser)).includes('Start watching'), 'the setup screen again');
+    await waitFor(async () => {
+      const labels = (await readTrayMenu(owner)).map((entry) => entry.label);
+      return labels.includes('Downloader: Stopped') && !labels.includes('Stop watching');
+    }, 'the tray to say Stopped');
   });
 });
