@@ -123,4 +123,29 @@ describe('watching a folder', () => {
       return labels.includes('Downloader: Stopped') && !labels.includes('Stop watching');
     }, 'the tray to say Stopped');
   });
+
+  it('resumes watching after a restart, and without the services ends on the login screen', async () => {
+    await browser.$('button=Start watching').click();
+    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor');
+    await program.stop();
+
+    program = await startProgram();
+    browser = program.browser;
+    await waitForPageReady(browser);
+    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'watching again');
+    assert.ok((await bodyText(browser)).includes('/Storage/Inbox'));
+    await program.stop();
+
+    await standins.close();
+    standins = undefined;
+    program = await startProgram();
+    browser = program.browser;
+    await waitForPageReady(browser);
+    await waitFor(
+      async () => (await bodyText(browser)).includes('We lost connection, please log back in'),
+      'the lost-connection message',
+      40000,
+    );
+    assert.ok(await browser.$('#email').isExisting(), 'the login screen');
+  });
 });
