@@ -11,19 +11,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startStandins } from '../../dev/standins.mjs';
 import { clickTrayEntry, findTrayOwner, readTrayMenu, readTrayTitle } from '../lib/desktop.mjs';
+import { bodyText, chooseFolders, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
 import { artifactsDir, startProgram, waitForPageReady } from '../lib/program.mjs';
-
-async function waitFor(check, what, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
-
-const bodyText = (browser) => browser.$('body').getText();
 
 describe('watching a folder', () => {
   let standins;
@@ -42,17 +31,7 @@ describe('watching a folder', () => {
     standins = await startStandins({ storageRoot: root, log: () => {} });
     program = await startProgram();
     browser = program.browser;
-    // A session an earlier test left in this HOME would skip the login screen.
-    await waitForPageReady(browser);
-    await browser.executeAsync((done) => {
-      const core = window.__corvellaCore;
-      Promise.allSettled([core.invoke('credentials.delete', {}), core.invoke('store.clear', { path: 'settings.json' })])
-        .then(() => core.invoke('store.save', { path: 'settings.json' }))
-        .then(done, done);
-    });
-    await browser.execute(() => localStorage.clear());
-    await browser.refresh();
-    await waitForPageReady(browser);
+    await startFresh(browser);
   });
 
   after(async () => {
@@ -64,26 +43,13 @@ describe('watching a folder', () => {
 
   it('signs in by code and shows the setup screen at 1020 wide', async () => {
     assert.equal((await browser.execute(() => window.innerWidth)), 480);
-    await browser.$('#email').setValue('demo@corvella.localhost');
-    await browser.$('button[type="submit"]').click();
-    await browser.$('#code').waitForExist({ timeout: 15000 });
-    await browser.$('#code').setValue('123456');
-    await browser.$('button[type="submit"]').click();
-    await waitFor(async () => (await bodyText(browser)).includes('Start watching'), 'the setup screen');
+    await signInByCode(browser);
     await waitFor(async () => (await browser.execute(() => window.innerWidth)) === 1020, 'the setup width');
   });
 
   it('downloads a new file byte for byte and leaves the files that were there alone', async () => {
-    const inbox = await browser.$("//button[contains(@class,'tree__label') and normalize-space()='Inbox']");
-    await inbox.waitForExist({ timeout: 15000 });
-    await inbox.click();
-    await browser.executeAsync((answer, done) => {
-      window.__corvellaCore.invoke('dialog.presetAnswer', { answer }).then(done, done);
-    }, local);
-    await browser.$('button=Choose folder').click();
-    await waitFor(async () => (await bodyText(browser)).includes(local), 'the local folder on screen');
-    await browser.$('button=Start watching').click();
-    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor');
+    await chooseFolders(browser, 'Inbox', local);
+    await startWatching(browser);
 
     // Two heartbeats: the baseline and one poll. Nothing that was there may arrive.
     await sleep(11000);
@@ -125,8 +91,7 @@ describe('watching a folder', () => {
   });
 
   it('resumes watching after a restart, and without the services ends on the login screen', async () => {
-    await browser.$('button=Start watching').click();
-    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor');
+    await startWatching(browser);
     await program.stop();
 
     program = await startProgram();

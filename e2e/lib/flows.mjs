@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// What a user does in the program, step by step, for the end-to-end tests and the soak run.
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { waitForPageReady } from './program.mjs';
+
+export async function waitFor(check, what, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+export const bodyText = (browser) => browser.$('body').getText();
+
+/** Forgets any session and settings an earlier run left in this HOME, so the login screen shows. */
+export async function startFresh(browser) {
+  await waitForPageReady(browser);
+  await browser.executeAsync((done) => {
+    const core = window.__corvellaCore;
+    Promise.allSettled([core.invoke('credentials.delete', {}), core.invoke('store.clear', { path: 'settings.json' })])
+      .then(() => core.invoke('store.save', { path: 'settings.json' }))
+      .then(done, done);
+  });
+  await browser.execute(() => localStorage.clear());
+  await browser.refresh();
+  await waitForPageReady(browser);
+}
+
+/** Signs in with the e-mailed code and waits for the setup screen. */
+export async function signInByCode(browser, email = 'demo@corvella.localhost', code = '123456') {
+  await browser.$('#email').setValue(email);
+  await browser.$('button[type="submit"]').click();
+  await browser.$('#code').waitForExist({ timeout: 15000 });
+  await browser.$('#code').setValue(code);
+  await browser.$('button[type="submit"]').click();
+  await waitFor(async () => (await bodyText(browser)).includes('Start watching'), 'the setup screen');
+}
+
+/** Picks a folder under /Storage in the tree and a local folder through the (preset) chooser. */
+export async function chooseFolders(browser, remoteName, localFolder) {
+  const node = await browser.$(`//button[contains(@class,'tree__label') and normalize-space()='${remoteName}']`);
+  await node.waitForExist({ timeout: 15000 });
+  await node.click();
+  await browser.executeAsync((answer, done) => {
+    window.__corvellaCore.invoke('dialog.presetAnswer', { answer }).then(done, done);
+  }, localFolder);
+  await browser.$('button=Choose folder').click();
+  await waitFor(async () => (await bodyText(browser)).includes(localFolder), 'the local folder on screen');
+}
+
+export async function startWatching(browser) {
+  await browser.$('button=Start watching').click();
+  await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor');
+}
