@@ -12,7 +12,8 @@ import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startStandins } from '../../dev/standins.mjs';
-import { repoRoot, startProgram, waitForPageReady } from '../lib/program.mjs';
+import { startFresh, waitFor } from '../lib/flows.mjs';
+import { repoRoot, startProgram } from '../lib/program.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
 
@@ -28,15 +29,6 @@ function visibleSignInWindows() {
   }
 }
 
-async function waitFor(check, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 /** Counts the core's sign-in events in the page from now on. */
 function recordSignInEvents(browser) {
@@ -53,19 +45,6 @@ function recordSignInEvents(browser) {
 
 const signInEvents = (browser) => browser.execute(() => window.__signInEvents);
 
-/** Forgets any session an earlier run left in this HOME, so the login screen shows. */
-async function showLoginScreen(browser) {
-  await waitForPageReady(browser);
-  await browser.executeAsync((done) => {
-    window.__corvellaCore.invoke('credentials.delete', {}).then(
-      () => done(),
-      () => done(),
-    );
-  });
-  await browser.execute(() => localStorage.clear());
-  await browser.refresh();
-  await waitForPageReady(browser);
-}
 
 /** Starts a Google sign-in from the login screen and waits for the provider login in the window. */
 async function startGoogleSignIn(browser, standins) {
@@ -106,7 +85,7 @@ describe('Google sign-in in the sign-in window', () => {
     const program = await startProgram();
     try {
       const { browser } = program;
-      await showLoginScreen(browser);
+      await startFresh(browser);
       await recordSignInEvents(browser);
       const window = await startGoogleSignIn(browser, standins);
 
@@ -139,7 +118,7 @@ describe('Google sign-in in the sign-in window', () => {
     const program = await startProgram();
     try {
       const { browser } = program;
-      await showLoginScreen(browser);
+      await startFresh(browser);
       await recordSignInEvents(browser);
       const window = await startGoogleSignIn(browser, standins);
 
