@@ -54,6 +54,17 @@ export async function chooseFolders(browser, remoteName, localFolder) {
 }
 
 export async function startWatching(browser) {
-  await browser.$('button=Start watching').click();
-  await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor');
+  // A click that lands while the screen is still re-rendering (right after returning from the
+  // monitor) can miss; a user would click again, and so does the test.
+  for (let attempt = 1; ; attempt += 1) {
+    const button = await browser.$('button=Start watching');
+    await button.waitForEnabled({ timeout: 10000 });
+    await button.click();
+    try {
+      await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor', 8000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
