@@ -9,7 +9,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-
   openssl libbrotli-dev libpng-dev libidn2-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
-  xdotool brotli python3 libnss-myhostname locales)
+  xdotool brotli python3 python3-gi libnss-myhostname locales)
 
 missing=()
 for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do

@@ -16,14 +16,14 @@
 #include "services/store/store_service.h"
 #include "services/window_service.h"
 #include "signin/signin_commands.h"
-#include "signin/signin_window_spec.h"
+#include "signin/signin_window_settings.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 
 namespace corvella {
 
-platform::WindowSpec main_window_spec(const AppIdentity& identity) {
-  platform::WindowSpec settings;
+platform::WindowSettings main_window_settings(const AppIdentity& identity) {
+  platform::WindowSettings settings;
   settings.label = std::string(bridge::kMainWindowLabel);
   settings.title = std::string(identity.name);
   settings.size = {480, 540};
@@ -101,9 +101,9 @@ Status Application::setup() {
       "defaults", {"write", std::string(identity_.identifier), "NSAppSleepDisabled", "-bool", "YES"});
 
   // 4.
-  if (auto created = platform_->create_window(main_window_spec(identity_)); !created) return created;
+  if (auto created = platform_->create_window(main_window_settings(identity_)); !created) return created;
   // 5.
-  if (auto created = platform_->create_window(signin::sign_in_window_spec()); !created) return created;
+  if (auto created = platform_->create_window(signin::sign_in_window_settings()); !created) return created;
   // 6.
   state_->tray = std::make_shared<TrayState>();
   // 7.

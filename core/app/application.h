@@ -20,7 +20,7 @@ struct ManagedState {
   std::shared_ptr<TrayState> tray;
 };
 
-[[nodiscard]] platform::WindowSpec main_window_spec(const AppIdentity& identity);
+[[nodiscard]] platform::WindowSettings main_window_settings(const AppIdentity& identity);
 
 class Application {
  public:

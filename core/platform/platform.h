@@ -28,7 +28,7 @@ struct Rgba {
 };
 
 // Everything a window is created with; nothing of it changes later.
-struct WindowSpec {
+struct WindowSettings {
   std::string label;
   std::string title;
   Size size;
@@ -83,7 +83,7 @@ struct MenuEntry {
 };
 using Menu = std::vector<MenuEntry>;
 
-struct TrayIconSpec {
+struct TrayIconSettings {
   std::string id;
   Image image;
   bool template_image = false;  // drawn in the panel's own colours where the desktop can
@@ -148,7 +148,7 @@ class Platform {
   virtual void set_call_handler(CallHandler handler) = 0;
   virtual void set_resource_provider(ResourceProvider provider) = 0;
 
-  virtual Status create_window(const WindowSpec& settings) = 0;
+  virtual Status create_window(const WindowSettings& settings) = 0;
   [[nodiscard]] virtual bool has_window(std::string_view label) const = 0;
   // Labels of the live windows that carry the page's handle on the core.
   [[nodiscard]] virtual std::vector<std::string> bridge_windows() const = 0;
@@ -202,7 +202,7 @@ class Platform {
 
   // The tray (status) icon and its menu. Main thread.
   [[nodiscard]] virtual Result<Image> decode_png(std::span<const std::uint8_t> bytes) const = 0;
-  virtual Status create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) = 0;
+  virtual Status create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) = 0;
   [[nodiscard]] virtual bool has_tray_icon(std::string_view id) const = 0;
   virtual Status set_tray_menu(std::string_view id, const Menu& menu) = 0;
   virtual Status set_tray_tooltip(std::string_view id, const std::string& tooltip) = 0;

@@ -9,7 +9,7 @@
 #include "net/url.h"
 #include "signin/completion.h"
 #include "signin/scripts.h"
-#include "signin/signin_window_spec.h"
+#include "signin/signin_window_settings.h"
 
 namespace corvella::signin {
 

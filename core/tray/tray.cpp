@@ -36,7 +36,7 @@ Status create_tray(const TrayWiring& wiring, std::span<const std::uint8_t> png,
   auto image = tray_image(*platform, png, fallback_rgba, fallback_side);
   if (!image.ok()) return fail(image.error());
 
-  platform::TrayIconSpec settings;
+  platform::TrayIconSettings settings;
   settings.id = kTrayIconId;
   settings.image = std::move(image.value());
   settings.template_image = true;

@@ -6,7 +6,7 @@
 
 namespace corvella::platform {
 
-Status FakePlatform::create_window(const WindowSpec& settings) {
+Status FakePlatform::create_window(const WindowSettings& settings) {
   if (settings.label == failing_window) return fail("cannot create window " + settings.label);
   windows_created.push_back(settings);
   open_windows_.push_back(settings.label);
@@ -182,7 +182,7 @@ void FakePlatform::fire_page_load(std::string_view label, std::string_view url) 
 
 void FakePlatform::request_close(std::string_view label) {
   const auto settings = std::find_if(windows_created.begin(), windows_created.end(),
-                                     [&](const WindowSpec& created) { return created.label == label; });
+                                     [&](const WindowSettings& created) { return created.label == label; });
   if (settings == windows_created.end() || !has_window(label)) return;
   if (!settings->hide_on_close) {
     close_window(label);
@@ -258,7 +258,7 @@ Result<Image> FakePlatform::decode_png(std::span<const std::uint8_t> bytes) cons
   return image;
 }
 
-Status FakePlatform::create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) {
+Status FakePlatform::create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) {
   if (tray) return fail("a tray icon " + tray->id + " already exists");
   tray = settings;
   tray_handlers = std::move(handlers);

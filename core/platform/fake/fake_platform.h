@@ -32,7 +32,7 @@ class FakePlatform final : public Platform {
   void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
   void set_resource_provider(ResourceProvider provider) override { resource_provider_ = std::move(provider); }
 
-  Status create_window(const WindowSpec& settings) override;
+  Status create_window(const WindowSettings& settings) override;
   [[nodiscard]] bool has_window(std::string_view label) const override;
   [[nodiscard]] std::vector<std::string> bridge_windows() const override;
   void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) override;
@@ -76,7 +76,7 @@ class FakePlatform final : public Platform {
   void delete_secret(SecretDone done) override;
 
   [[nodiscard]] Result<Image> decode_png(std::span<const std::uint8_t> bytes) const override;
-  Status create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) override;
+  Status create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) override;
   [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray && tray->id == id; }
   Status set_tray_menu(std::string_view id, const Menu& menu) override;
   Status set_tray_tooltip(std::string_view id, const std::string& tooltip) override;
@@ -90,7 +90,7 @@ class FakePlatform final : public Platform {
   Answer call(const CallOrigin& origin, std::string_view name, std::string_view args_json);
   void close_window(std::string_view label);
 
-  std::vector<WindowSpec> windows_created;
+  std::vector<WindowSettings> windows_created;
   std::vector<ProcessRun> processes_run;
   std::map<std::string, Result<int>> process_outcomes;  // by program; absent: "No such file or directory"
   std::string failing_window;                           // a label whose creation fails
@@ -149,7 +149,7 @@ class FakePlatform final : public Platform {
   std::optional<std::string> secret;          // the credential store's one item
   std::optional<std::string> secret_failure;  // every credential operation fails with it
 
-  std::optional<TrayIconSpec> tray;  // the live tray icon: its image, tooltip and menu
+  std::optional<TrayIconSettings> tray;  // the live tray icon: its image, tooltip and menu
   TrayHandlers tray_handlers;
   std::optional<std::string> png_failure;        // decode_png fails with it
   std::optional<std::string> tray_menu_failure;  // set_tray_menu fails with it

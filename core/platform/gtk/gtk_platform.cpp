@@ -65,7 +65,7 @@ class GtkPlatform final : public Platform {
   void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
   void set_resource_provider(ResourceProvider provider) override { resources_ = std::move(provider); }
 
-  Status create_window(const WindowSpec& settings) override;
+  Status create_window(const WindowSettings& settings) override;
   [[nodiscard]] bool has_window(std::string_view label) const override {
     return windows_.contains(std::string(label));
   }
@@ -162,7 +162,7 @@ class GtkPlatform final : public Platform {
   [[nodiscard]] Result<Image> decode_png(std::span<const std::uint8_t> bytes) const override {
     return decode_png_image(bytes);
   }
-  Status create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) override;
+  Status create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) override;
   [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray_ && tray_->id() == id; }
   Status set_tray_menu(std::string_view id, const Menu& menu) override {
     if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
@@ -299,7 +299,7 @@ void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
                                                                          kBridgeWorld);
 }
 
-Status GtkPlatform::create_window(const WindowSpec& settings) {
+Status GtkPlatform::create_window(const WindowSettings& settings) {
   if (has_window(settings.label)) return fail("a window labelled " + settings.label + " already exists");
   auto record = std::make_unique<WindowRecord>();
   record->label = settings.label;
@@ -396,7 +396,7 @@ Status GtkPlatform::create_window(const WindowSpec& settings) {
   return {};
 }
 
-Status GtkPlatform::create_tray_icon(const TrayIconSpec& settings, TrayHandlers handlers) {
+Status GtkPlatform::create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) {
   if (tray_) return fail("a tray icon " + tray_->id() + " already exists");
   // The bus path of the item is made of its id, which may hold no dots.
   std::string app_id = options_.identifier;

@@ -91,7 +91,7 @@ GtkTray::~GtkTray() {
   if (impl_->root) g_signal_handlers_disconnect_by_data(impl_->root.get(), impl_.get());
 }
 
-Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSpec& settings, TrayHandlers handlers,
+Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSettings& settings, TrayHandlers handlers,
                                                  const std::string& app_id, const std::string& icon_dir) {
   if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail("cannot create " + icon_dir);
   // Status notifier hosts load the icon by name from a folder, not from memory.

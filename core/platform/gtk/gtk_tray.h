@@ -15,7 +15,7 @@ class GtkTray {
  public:
   // `app_id` names the item on the bus; `icon_dir` is a private folder for the image file that
   // the desktop reads the icon from.
-  static Result<std::unique_ptr<GtkTray>> create(const TrayIconSpec& settings, TrayHandlers handlers,
+  static Result<std::unique_ptr<GtkTray>> create(const TrayIconSettings& settings, TrayHandlers handlers,
                                                  const std::string& app_id, const std::string& icon_dir);
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;

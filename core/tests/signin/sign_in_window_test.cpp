@@ -10,7 +10,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "signin/scripts.h"
-#include "signin/signin_window_spec.h"
+#include "signin/signin_window_settings.h"
 #include "support/manual_clock.h"
 
 namespace corvella::signin {
@@ -52,11 +52,11 @@ Json signed_in() {
 class SignInWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::WindowSpec main;
+    platform::WindowSettings main;
     main.label = "main";
     main.bridge = true;
     ASSERT_TRUE(fake->create_window(main).ok());
-    ASSERT_TRUE(fake->create_window(sign_in_window_spec()).ok());
+    ASSERT_TRUE(fake->create_window(sign_in_window_settings()).ok());
     window = make_window();
   }
   void TearDown() override { clock->release_all(); }
@@ -362,7 +362,7 @@ TEST_F(SignInWindowTest, ClosingAfterASignInPageLoadedCancelsOnce) {
 }
 
 TEST_F(SignInWindowTest, TheCancellationGoesToEveryListener) {
-  platform::WindowSpec other;
+  platform::WindowSettings other;
   other.label = "other";
   other.bridge = true;
   ASSERT_TRUE(fake->create_window(other).ok());

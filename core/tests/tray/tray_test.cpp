@@ -100,7 +100,7 @@ class TrayTest : public ::testing::Test {
     std::lock_guard lock(tray.lock);
     return tray.status;
   }
-  platform::TrayIconSpec& icon() { return *harness.fake->tray; }
+  platform::TrayIconSettings& icon() { return *harness.fake->tray; }
   std::vector<std::string> event_names() {
     std::vector<std::string> names;
     for (const auto& event : harness.fake->events()) names.push_back(event.event);

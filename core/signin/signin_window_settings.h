@@ -8,6 +8,6 @@ namespace corvella::signin {
 inline constexpr const char* kSignInWindowLabel = "oauth-signin";
 
 // The sign-in window is made once, hidden, and kept for the life of the process.
-[[nodiscard]] platform::WindowSpec sign_in_window_spec();
+[[nodiscard]] platform::WindowSettings sign_in_window_settings();
 
 }  // namespace corvella::signin

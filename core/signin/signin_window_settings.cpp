@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "signin/signin_window_spec.h"
+#include "signin/signin_window_settings.h"
 
 #include "app/build_config.h"
 #include "signin/scripts.h"
 
 namespace corvella::signin {
 
-platform::WindowSpec sign_in_window_spec() {
-  platform::WindowSpec settings;
+platform::WindowSettings sign_in_window_settings() {
+  platform::WindowSettings settings;
   settings.label = kSignInWindowLabel;
   settings.title = "Sign in";
   settings.size = {520, 640};
