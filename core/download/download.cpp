@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "download/download.h"
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include "download/rules.h"
 #include "net/text_decode.h"
 #include "platform/posix/files.h"
+#include "platform/posix/process.h"
 
 namespace corvella::download {
 
@@ -24,20 +26,28 @@ Result<T> take(Result<T> result, T& into) {
 }
 
 // Streams the body of a successful response into the ".part" file, counting bytes as they come;
-// keeps the body of any other status as text for the error.
+// keeps the body of any other status as text for the error. The folder is reached without
+// following links and held open, so the rename lands beside the ".part" file that was written.
 class PartFileSink final : public net::ResponseSink {
  public:
-  PartFileSink(std::string local_path, std::string part_path)
-      : local_path_(std::move(local_path)), part_path_(std::move(part_path)) {}
+  explicit PartFileSink(const std::string& local_path) {
+    const std::filesystem::path part(part_path_for(local_path));
+    folder_path_ = part.parent_path().string();
+    part_name_ = part.filename().string();
+    target_name_ = std::filesystem::path(local_path).filename().string();
+  }
 
   Status on_head(const net::ResponseHead& head) override {
     head_ = head;
     if (!succeeded()) return {};
-    const auto parent = std::filesystem::path(local_path_).parent_path().string();
-    if (!parent.empty()) {
-      if (auto made = platform::create_directories(parent); !made) return made;
+    if (const auto& length = head.unusable_content_length) {
+      if (length->empty()) return fail("Incomplete download: Content-Length was not a usable size");
+      return fail("Incomplete download: Content-Length was " + *length + ", not a usable size");
     }
-    auto file = platform::OutputFile::create(part_path_);
+    auto folder = platform::Folder::open_or_create(folder_path_);
+    if (!folder) return fail(folder.error());
+    folder_.emplace(std::move(folder.value()));
+    auto file = folder_->create_fresh(part_name_);
     if (!file.ok()) return fail(file.error());
     file_.emplace(std::move(file.value()));
     return {};
@@ -56,22 +66,45 @@ class PartFileSink final : public net::ResponseSink {
   [[nodiscard]] const net::ResponseHead& head() const { return head_; }
   [[nodiscard]] std::uint64_t received() const { return received_; }
   [[nodiscard]] const std::string& error_body() const { return error_body_; }
-  [[nodiscard]] bool has_part_file() const { return file_.has_value(); }
 
-  // Makes the bytes durable and closes the file; the rename comes after.
+  // Makes the bytes durable, checks them and renames the ".part" file over the target; the target
+  // changes in this one step or not at all.
   Status finish() {
     if (auto synced = file_->sync(); !synced) return synced;
-    return file_->close();
+    auto on_disk = file_->size();
+    if (!on_disk) return fail(on_disk.error());
+    if (*on_disk != received_) {
+      return fail("Incomplete write: disk has " + std::to_string(*on_disk) + " bytes, expected " +
+                  std::to_string(received_));
+    }
+    if (auto closed = file_->close(); !closed) return closed;
+    if (folder_->is_removed()) return folder_gone();
+    if (target_name_.empty()) return fail(platform::system_error_text(ENOTDIR));
+    if (auto renamed = folder_->rename(part_name_, target_name_); !renamed) {
+      return folder_->is_removed() ? folder_gone() : renamed;
+    }
+    return {};
   }
+
+  // Leaves nothing of this attempt behind: the ".part" file and any folder made for it, if empty.
   void discard() {
     file_.reset();
-    platform::remove_file_quietly(part_path_);
+    if (!folder_) return;
+    folder_->remove_quietly(part_name_);
+    folder_->remove_created_if_empty();
+    folder_.reset();
   }
 
  private:
-  std::string local_path_;
-  std::string part_path_;
+  Status folder_gone() const {
+    return fail("The download folder was removed during the download: " + folder_path_);
+  }
+
+  std::string folder_path_;
+  std::string part_name_;
+  std::string target_name_;
   net::ResponseHead head_;
+  std::optional<platform::Folder> folder_;
   std::optional<platform::OutputFile> file_;
   std::uint64_t received_ = 0;
   std::string error_body_;
@@ -167,10 +200,9 @@ Status run_attempt(const CheckedDownload& download, const net::HttpClientConfig&
     request.credentials.push_back({"X-Server-Url", *args.serverUrl});
   }
 
-  const std::string part_path = part_path_for(args.localPath);
-  PartFileSink sink(args.localPath, part_path);
+  PartFileSink sink(args.localPath);
   if (auto failure = net::perform(http, request, sink)) {
-    if (sink.has_part_file()) sink.discard();
+    sink.discard();
     using Kind = net::HttpFailure::Kind;
     switch (failure->kind) {
       case Kind::client:
@@ -211,18 +243,7 @@ Status run_attempt(const CheckedDownload& download, const net::HttpClientConfig&
   }
   if (received == 0) return size_failure("Download was empty");
 
-  if (auto finished = sink.finish(); !finished) return finished;
-  auto on_disk = platform::file_size(part_path);
-  if (!on_disk) return fail(on_disk.error());
-  if (*on_disk != received) {
-    platform::remove_file_quietly(part_path);
-    return fail("Incomplete write: disk has " + std::to_string(*on_disk) + " bytes, expected " +
-                std::to_string(received));
-  }
-  if (auto renamed = platform::rename_file(part_path, args.localPath); !renamed) {
-    platform::remove_file_quietly(part_path);
-    return renamed;
-  }
+  if (auto finished = sink.finish(); !finished) return size_failure(finished.error());
   return {};
 }
 

@@ -4,7 +4,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -90,6 +92,34 @@ std::string_view curl_detail(CURLcode code) {
   }
 }
 
+// The one size that every value of every Content-Length line names, or nothing when a value is
+// not plain digits, exceeds what libcurl can hold, or differs from another. libcurl itself either
+// agrees, rejects the response, or (beyond 63 bits) reads to the end of the connection, which is
+// exactly the case that must not pass for complete.
+std::optional<std::uint64_t> read_content_length(const std::vector<std::string>& values) {
+  constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  std::optional<std::uint64_t> length;
+  for (const auto& value : values) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      const std::size_t end = std::min(value.find(',', start), value.size());
+      const std::string_view piece = trim(std::string_view(value).substr(start, end - start));
+      start = end + 1;
+      if (piece.empty()) return std::nullopt;
+      std::uint64_t number = 0;
+      for (char c : piece) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (number > (kLimit - digit) / 10) return std::nullopt;
+        number = number * 10 + digit;
+      }
+      if (length && *length != number) return std::nullopt;
+      length = number;
+    }
+  }
+  return length;
+}
+
 struct Transfer {
   ResponseSink* sink = nullptr;
   // Progress watch: the transfer fails when no byte has moved for the stall time.
@@ -106,10 +136,30 @@ struct Transfer {
     return is_redirect_status(head.status) && head.header("location");
   }
 
+  std::vector<std::string> length_values;
+  bool length_refused = false;
+  bool expects_body = true;
+
+  void note_length(std::string value) {
+    length_values.push_back(std::move(value));
+    head.content_length = read_content_length(length_values);
+    if (head.content_length) {
+      head.unusable_content_length.reset();
+    } else {
+      std::string joined;
+      for (const auto& text : length_values) joined += (joined.empty() ? "" : ", ") + text;
+      head.unusable_content_length = joined;
+    }
+  }
+
   bool deliver_head() {
     head_delivered = true;
     if (auto accepted = sink->on_head(head); !accepted) {
       sink_error = accepted.error();
+      return false;
+    }
+    if (head.unusable_content_length && expects_body && head.status != 204 && head.status != 304) {
+      length_refused = true;
       return false;
     }
     return true;
@@ -123,6 +173,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     // A new response begins (after a 100 Continue, or the first one): forget the last one's.
     transfer.head.headers.clear();
     transfer.head.content_length.reset();
+    transfer.head.unusable_content_length.reset();
+    transfer.length_values.clear();
     const auto space = line.find(' ');
     transfer.head.status = 0;
     if (space != std::string_view::npos) {
@@ -135,15 +187,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return line.size();
   HttpHeader header{std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))};
-  if (equals_ignoring_case(header.name, "content-length")) {
-    const std::string_view value = header.value;
-    if (!value.empty() && value.size() <= 19 &&
-        value.find_first_not_of("0123456789") == std::string_view::npos) {
-      std::uint64_t length = 0;
-      for (char c : value) length = length * 10 + static_cast<std::uint64_t>(c - '0');
-      transfer.head.content_length = length;
-    }
-  }
+  if (equals_ignoring_case(header.name, "content-length")) transfer.note_length(header.value);
   transfer.head.headers.push_back(std::move(header));
   return line.size();
 }
@@ -225,6 +269,9 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     transfer.sink = &sink;
     transfer.stall_timeout = config.stall_timeout;
     transfer.cancelled = request.cancelled.get();
+    transfer.expects_body = method != "HEAD";
+    transfer.head.url = url;
+    std::array<char, CURL_ERROR_SIZE> error_text{};
 
     SlistPtr headers;
     const auto add = [&headers](const HttpHeader& header) {
@@ -261,6 +308,7 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
     if (method == "HEAD") {
       curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
@@ -271,10 +319,23 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
       curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
     }
 
-    const CURLcode code = curl_easy_perform(handle);
-    transfer.head.url = url;
+    CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_WEIRD_SERVER_REPLY && !transfer.head_delivered &&
+        std::string_view(error_text.data()).starts_with("Invalid Content-Length")) {
+      // libcurl refused the line before our header callback saw it, so its text is unknown; the
+      // sink still hears why.
+      transfer.head.content_length.reset();
+      transfer.head.unusable_content_length = std::string();
+      if (!transfer.deliver_head() && transfer.sink_error)
+        return HttpFailure{Kind::sink, *transfer.sink_error};
+      return HttpFailure{Kind::body,
+                         describe("error decoding response body", url, "unusable Content-Length")};
+    }
     if (code != CURLE_OK) {
       if (transfer.sink_error) return HttpFailure{Kind::sink, *transfer.sink_error};
+      if (transfer.length_refused)
+        return HttpFailure{Kind::body,
+                           describe("error decoding response body", url, "unusable Content-Length")};
       if (request.cancelled && request.cancelled->load())
         return HttpFailure{Kind::cancelled, "request cancelled"};
       const std::string_view detail = transfer.stalled ? "operation timed out" : curl_detail(code);
@@ -309,8 +370,11 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
       }
       continue;
     }
-    if (!transfer.head_delivered && !transfer.deliver_head())
-      return HttpFailure{Kind::sink, *transfer.sink_error};
+    if (!transfer.head_delivered && !transfer.deliver_head()) {
+      if (transfer.sink_error) return HttpFailure{Kind::sink, *transfer.sink_error};
+      return HttpFailure{Kind::body,
+                         describe("error decoding response body", url, "unusable Content-Length")};
+    }
     return std::nullopt;
   }
 }

@@ -51,6 +51,11 @@ struct ResponseHead {
   std::string url;  // after redirects
   std::vector<HttpHeader> headers;
   std::optional<std::uint64_t> content_length;  // only when the response declares an exact one
+  // The declared length as sent (empty when libcurl refused the line before it could be seen),
+  // when one was declared but cannot be read as a size (not digits, beyond 63 bits, several
+  // differing values). perform() fails such a response after the sink
+  // has seen its head, so a body of unknown length is never taken as complete.
+  std::optional<std::string> unusable_content_length;
   [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
 };
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "support/fault_server.h"
 
@@ -126,6 +128,13 @@ TEST_F(DownloadTest, AnExistingTargetIsReplacedAndAStalePartFileOverwritten) {
   EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
 }
 
+TEST_F(DownloadTest, RepeatedLengthsThatAgreeAreOneLength) {
+  for (const char* lengths : {"length=3&length=3", "length=3%2C%203", "length=003"}) {
+    ASSERT_TRUE(download(proxied(std::string("case=raw&body=abc&") + lengths)).ok()) << lengths;
+    EXPECT_EQ(read_file(dir / "In" / "a.txt"), "abc");
+  }
+}
+
 TEST_F(DownloadTest, ChunkedBodyWithoutLengthIsFine) {
   ASSERT_TRUE(download(proxied("case=chunked&body=streamed")).ok());
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "streamed");
@@ -180,6 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Stalled", "case=stall",
                     "Could not read file data: error decoding response body for url (", 4},
         FailureCase{"EmptyBody", "body=", "Download was empty", 1},
+        // A declared length that cannot be a size never lets a cut body pass for complete.
+        FailureCase{"LengthBeyond64Bits", "case=raw&length=99999999999999999999&body=cut",
+                    "Incomplete download: Content-Length was 99999999999999999999, not a usable size", 4},
+        FailureCase{"LengthBeyondSigned64Bits", "case=raw&length=9223372036854775808&body=cut",
+                    "Incomplete download: Content-Length was 9223372036854775808, not a usable size", 4},
+        FailureCase{"NegativeLength", "case=raw&length=-5&body=cut",
+                    "Incomplete download: Content-Length was not a usable size", 4},
+        FailureCase{"DifferingLengthLines", "case=raw&length=3&length=9&body=cut",
+                    "Incomplete download: Content-Length was 3, 9, not a usable size", 4},
+        FailureCase{"DifferingLengthList", "case=raw&length=3%2C%209&body=cut",
+                    "Incomplete download: Content-Length was 3, 9, not a usable size", 4},
+        FailureCase{"TrailingLetters", "case=raw&length=3abc&body=cut",
+                    "Incomplete download: Content-Length was 3abc, not a usable size", 4},
+        FailureCase{"PlusSign", "case=raw&length=%2B3&body=cut",
+                    "Incomplete download: Content-Length was +3, not a usable size", 4},
+        FailureCase{"NoDigits", "case=raw&length=abc&body=cut",
+                    "Incomplete download: Content-Length was not a usable size", 4},
         FailureCase{"EmptyChunkedBody", "case=chunked&body=", "Download was empty", 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -288,6 +314,67 @@ TEST_F(DownloadTest, AFolderThatCannotBeCreatedGivesTheSystemsText) {
     EXPECT_EQ(result.error(), "Permission denied (os error 13)");
     ::chmod((dir / "locked").c_str(), 0755);
   }
+}
+
+TEST_F(DownloadTest, PlantedLinksAtThePartFileAndTargetAreReplacedNeverWrittenThrough) {
+  fs::create_directories(dir / "In");
+  write_file(dir / "victim.txt", "precious");
+  fs::create_symlink(dir / "victim.txt", dir / "In" / "a.txt.part");
+  fs::create_symlink(dir / "victim.txt", dir / "In" / "a.txt");
+  ASSERT_TRUE(download(proxied("body=fresh")).ok());
+  EXPECT_EQ(read_file(dir / "victim.txt"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir / "In" / "a.txt"));
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "fresh");
+
+  // A link to a file that does not exist yet must not bring that file into being.
+  fs::create_symlink(dir / "planted.txt", dir / "In" / "a.txt.part");
+  ASSERT_TRUE(download(proxied("body=again")).ok());
+  EXPECT_FALSE(fs::exists(dir / "planted.txt"));
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), "again");
+}
+
+TEST_F(DownloadTest, ALinkOnTheFolderPathIsNeverFollowed) {
+  fs::create_directories(dir / "elsewhere" / "Sub");
+  fs::create_directories(dir / "Real");
+  fs::create_symlink(dir / "elsewhere", dir / "In");
+  fs::create_symlink(dir / "elsewhere" / "Sub", dir / "Real" / "Sub");
+  for (const auto& [local, link] :
+       std::vector<std::pair<fs::path, fs::path>>{{dir / "In" / "a.txt", dir / "In"},
+                                                  {dir / "In" / "Sub" / "a.txt", dir / "In"},
+                                                  {dir / "Real" / "Sub" / "a.txt", dir / "Real" / "Sub"}}) {
+    const std::size_t before = request_count();
+    auto result = download(proxied("body=x", local.string()));
+    EXPECT_EQ(result.error(), "Not following the symbolic link at " + link.string()) << local;
+    EXPECT_EQ(request_count() - before, 1U) << local;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere" / "Sub"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DownloadTest, AFailedDownloadRemovesTheFoldersItMadeWhileEmpty) {
+  fs::create_directories(dir / "Kept");
+  auto result = download(proxied("case=short", (dir / "Kept" / "New" / "Deeper" / "a.txt").string()));
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(fs::exists(dir / "Kept"));
+  EXPECT_FALSE(fs::exists(dir / "Kept" / "New"));
+}
+
+TEST_F(DownloadTest, AFolderRemovedDuringTheTransferIsAClearErrorAndLeavesNothing) {
+  const std::string id = std::to_string(::getpid());
+  std::optional<Status> result;
+  std::atomic<bool> over = false;
+  std::thread worker([&] {
+    result = download(proxied("case=hold&body=half&id=" + id));
+    over = true;
+  });
+  while (!over && !fs::exists(dir / "In" / "a.txt.part")) std::this_thread::yield();
+  fs::remove_all(dir / "In");
+  server->release(id);
+  worker.join();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->error(), "The download folder was removed during the download: " + (dir / "In").string());
+  EXPECT_FALSE(fs::exists(dir / "In"));
+  EXPECT_TRUE(pauses.empty());
 }
 
 TEST_F(DownloadTest, DownloadsOfOneLocalPathRunOneAfterAnother) {

@@ -85,7 +85,13 @@ class FaultServer {
   }
 
   // Every request the server has seen, oldest first: {host, path, headers}.
-  [[nodiscard]] nlohmann::json requests() const {
+  [[nodiscard]] nlohmann::json requests() const { return nlohmann::json::parse(get("/__log")); }
+
+  // Lets a response of case "hold" with this id finish.
+  void release(const std::string& id) const { (void)get("/__release?id=" + id); }
+
+ private:
+  [[nodiscard]] std::string get(const std::string& path) const {
     struct Collect final : net::ResponseSink {
       std::string body;
       Status on_head(const net::ResponseHead&) override { return {}; }
@@ -95,13 +101,11 @@ class FaultServer {
       }
     } sink;
     net::HttpRequest request;
-    request.url = url("corvella.test", "/__log");
-    if (net::perform(client_config(), request, sink))
-      throw std::runtime_error("cannot read the server's log");
-    return nlohmann::json::parse(sink.body);
+    request.url = url("corvella.test", path);
+    if (net::perform(client_config(), request, sink)) throw std::runtime_error("cannot reach the server");
+    return sink.body;
   }
 
- private:
   static std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -7,12 +7,18 @@ import { createServer } from 'node:https';
 
 const [certFile, keyFile] = process.argv.slice(2);
 const log = [];
+const held = new Map(); // id -> finishes a response of case "hold"
 
 function handle(request, response) {
   const url = new URL(request.url, `https://${request.headers.host}`);
   if (url.pathname === '/__log') {
     response.writeHead(200, { 'content-type': 'application/json' });
     response.end(JSON.stringify(log));
+    return;
+  }
+  if (url.pathname === '/__release') {
+    held.get(url.searchParams.get('id'))?.();
+    response.end();
     return;
   }
   log.push({ host: request.headers.host, path: url.pathname + url.search, headers: request.headers });
@@ -50,6 +56,18 @@ function handle(request, response) {
       response.end(Buffer.from(param('bytes', '') ? param('bytes', '') : body, param('bytes', '') ? 'hex' : 'utf8'));
       return;
     }
+    case 'raw': {
+      // A head written by hand, for declared lengths that Node itself would refuse to send.
+      const lines = url.searchParams.getAll('length').map((value) => `content-length: ${value}\r\n`);
+      request.socket.end(`HTTP/1.1 200 OK\r\n${lines.join('')}connection: close\r\n\r\n${body}`);
+      return;
+    }
+    case 'hold':
+      // Half the body now, the rest once the test asks for it at /__release?id=...
+      response.writeHead(200, { 'content-length': 2 * Buffer.byteLength(body) });
+      response.write(body);
+      held.set(param('id', ''), () => response.end(body));
+      return;
     case 'reset':
       response.writeHead(200, { 'content-length': 1000 });
       response.write('x'.repeat(100), () => setTimeout(() => request.socket.destroy(), 50));
