@@ -222,10 +222,41 @@ int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, 
   return 1;  // abort
 }
 
-std::optional<std::string> host_of(const std::string& url) {
-  auto parsed = parse_url(url);
-  if (!parsed.ok() || parsed->scheme() != "https") return std::nullopt;
-  return parsed->hostname();
+// Credentials go only to this host, and only over https.
+std::optional<std::string> credential_host(const Url& url) {
+  if (url.scheme() != "https") return std::nullopt;
+  return url.hostname();
+}
+
+struct UrlCleanup {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrlPtr = std::unique_ptr<CURLU, UrlCleanup>;
+
+std::string_view without_brackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+// libcurl gets the address as our parser serialised it, never as a peer wrote it, and only when
+// its own reading of that text names the same host and port: the host that was judged is the host
+// that is contacted.
+Result<CurlUrlPtr> to_curl_url(const Url& url) {
+  CurlUrlPtr handle(curl_url());
+  if (!handle) return fail("cannot create a client");
+  const std::string text = url.href();
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    return fail("unusable address");
+  char* host = nullptr;
+  char* port = nullptr;
+  const bool host_read = curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  const bool has_port = curl_url_get(handle.get(), CURLUPART_PORT, &port, 0) == CURLUE_OK;
+  const bool same = host_read && without_brackets(host) == without_brackets(url.hostname()) &&
+                    (has_port ? std::string_view(port) : std::string_view()) == url.port();
+  curl_free(host);
+  curl_free(port);
+  if (!same) return fail("unusable address");
+  return handle;
 }
 
 }  // namespace
@@ -257,11 +288,14 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
   if (!easy)
     return HttpFailure{Kind::builder, describe("builder error", request.url, "cannot create a client")};
 
-  const auto approved_host = host_of(request.url);
+  auto first = parse_url(request.url);
+  if (!first) return HttpFailure{Kind::builder, describe("builder error", request.url, "invalid address")};
+  const auto approved_host = credential_host(*first);
   SlistPtr resolve;
   for (const auto& entry : config.resolve) resolve.reset(curl_slist_append(resolve.release(), entry.c_str()));
 
-  std::string url = request.url;
+  Url current = std::move(first.value());
+  std::string url = current.href();
   std::string method = request.method;
   std::optional<std::string> body = request.body;
   for (int redirects = 0;; ++redirects) {
@@ -280,8 +314,7 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
       headers.reset(curl_slist_append(headers.release(), line.c_str()));
     };
     for (const auto& header : request.headers) add(header);
-    const auto current_host = host_of(url);
-    if (approved_host && current_host == approved_host) {
+    if (approved_host && credential_host(current) == approved_host) {
       for (const auto& header : request.credentials) add(header);
     }
 
@@ -290,7 +323,9 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     curl_blob roots{
         const_cast<char*>(config.trusted_roots_pem.data()),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
         config.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    auto target = to_curl_url(current);
+    if (!target) return HttpFailure{Kind::builder, describe("builder error", url, target.error())};
+    curl_easy_setopt(handle, CURLOPT_CURLU, target->get());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
@@ -352,16 +387,20 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
       if (redirects + 1 > config.max_redirects) {
         return HttpFailure{Kind::redirect, describe("error following redirect", url, "too many redirects")};
       }
-      char* next = nullptr;
-      curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
-      if (next == nullptr) {
-        return HttpFailure{Kind::redirect, describe("error following redirect", url, "unusable location")};
+      const auto refuse = [&url](std::string_view why) {
+        return HttpFailure{Kind::redirect, describe("error following redirect", url, why)};
+      };
+      auto next = parse_url(*transfer.head.header("location"), &current);
+      if (!next) return refuse("unusable location");
+      if (next->scheme() != "https" && next->scheme() != "http") return refuse("unusable location");
+      // A user name in the address would become an Authorization header of libcurl's own making.
+      if (next->has_credentials()) return refuse("redirect to an address with credentials");
+      const std::string next_url = next->href();
+      if (request.may_redirect_to && !request.may_redirect_to(next_url)) {
+        return refuse("redirect to an address that is not allowed");
       }
-      if (request.may_redirect_to && !request.may_redirect_to(next)) {
-        return HttpFailure{Kind::redirect, describe("error following redirect", url,
-                                                    "redirect to an address that is not allowed")};
-      }
-      url = next;
+      current = std::move(next.value());
+      url = next_url;
       // What browsers do: 303 always, 301 and 302 after a POST, turn into a GET without a body.
       if ((transfer.head.status == 303 && method != "HEAD") ||
           ((transfer.head.status == 301 || transfer.head.status == 302) && method == "POST")) {

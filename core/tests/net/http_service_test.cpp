@@ -150,6 +150,22 @@ TEST_F(HttpServiceTest, ARedirectOutsideTheListIsNotFollowed) {
   EXPECT_NE(server->requests().back()["host"], "other.example:" + std::to_string(server->port()));
 }
 
+TEST_F(HttpServiceTest, ARedirectGoesToTheAddressTheListJudged) {
+  // Read naively, this names other.example; as an address it is www.corvella.test, and that is the
+  // only host that may then be contacted.
+  const std::string port = std::to_string(server->port());
+  const std::string target =
+      "https%3A%2F%2Fwww.corvella.test%3A" + port + "%5C%40other.example%3A" + port + "%2F";
+  const std::size_t before = server->requests().size();
+  auto answer =
+      call("http.fetch", {{"url", server->url("www.corvella.test", "/x?case=redirect&to=" + target)}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value()["url"], "https://www.corvella.test:" + port + "/@other.example:" + port + "/");
+  const auto log = server->requests();
+  ASSERT_EQ(log.size(), before + 2);
+  EXPECT_EQ(log.back()["host"], "www.corvella.test:" + port);
+}
+
 TEST_F(HttpServiceTest, CancelEndsARequestInFlight) {
   auto pending = fake->call(
       {"main", "corvella://app/index.html"}, "http.fetch",

@@ -84,10 +84,12 @@ function handle(request, response) {
       response.writeHead(302, { location: request.url });
       response.end();
       return;
-    case 'redirect':
-      response.writeHead(Number(param('status', '302')), { location: param('to', '/') });
-      response.end();
+    case 'redirect': {
+      // Written by hand so that any bytes can stand in the Location line, as a hostile server's.
+      const head = `HTTP/1.1 ${param('status', '302')} Redirect\r\nlocation: ${param('to', '/')}\r\n`;
+      request.socket.end(Buffer.from(`${head}content-length: 0\r\nconnection: close\r\n\r\n`, 'utf8'));
       return;
+    }
     default:
       response.writeHead(400);
       response.end('unknown case');
