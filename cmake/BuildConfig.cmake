@@ -3,6 +3,15 @@
 # the core and one generated JSON file into the page build, so both halves always agree.
 
 set(CORVELLA_BUILD_FLAVOR "release" CACHE STRING "release, demo or test")
+
+# A release build takes no test switch: each would make it obey a test driver or trust a local CA.
+if(CORVELLA_BUILD_FLAVOR STREQUAL "release")
+  foreach(_switch CORVELLA_AUTOMATION CORVELLA_EXTRA_CA_FILE CORVELLA_DEV_SERVER_CERT)
+    if(${_switch})
+      message(FATAL_ERROR "${_switch} is a switch for demo and test builds; a release build refuses it")
+    endif()
+  endforeach()
+endif()
 set(CORVELLA_WEB_SITE_HOST "www.corvella.com" CACHE STRING "Host of the web site")
 set(CORVELLA_BACKEND_BASE "https://www.corvella.com/web" CACHE STRING "HTTPS address of the web site followed by /web")
 set(CORVELLA_SERVICE_DOMAIN "corvella.com" CACHE STRING "Registered domain of the service")

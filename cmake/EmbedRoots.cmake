@@ -1,8 +1,14 @@
 # SPDX-License-Identifier: MIT
-# Writes the trusted TLS roots into a C++ source: the public CA set of the build machine, plus
-# (demo and test builds) the local CA of the stand-in services.
-#   cmake -DBUNDLE=<pem> -DEXTRA=<pem or empty> -DOUT=<cpp> -P EmbedRoots.cmake
-file(READ "${BUNDLE}" content)
+# Writes the trusted TLS roots into a C++ source: every certificate of the public set's folder
+# (Mozilla's, as Debian ships it), plus (demo and test builds) the local CA of the stand-ins.
+#   cmake -DDIR=<folder of .crt files> -DEXTRA=<pem or empty> -DOUT=<cpp> -P EmbedRoots.cmake
+file(GLOB files "${DIR}/*.crt")
+list(SORT files)
+set(content "")
+foreach(file IN LISTS files)
+  file(READ "${file}" one)
+  string(APPEND content "${one}\n")
+endforeach()
 if(EXTRA)
   if(NOT EXISTS "${EXTRA}")
     message(FATAL_ERROR "The local CA ${EXTRA} does not exist yet: run dev/make-ca.sh first")
@@ -13,14 +19,14 @@ endif()
 string(REGEX MATCHALL "-----BEGIN CERTIFICATE-----[^-]+-----END CERTIFICATE-----" certificates "${content}")
 list(LENGTH certificates count)
 if(count EQUAL 0)
-  message(FATAL_ERROR "No certificate found in ${BUNDLE}")
+  message(FATAL_ERROR "No certificate found in ${DIR}: install Debian's ca-certificates")
 endif()
 # One literal per certificate keeps every string literal far below the compilers' length limits.
 set(body "")
 foreach(certificate IN LISTS certificates)
   string(APPEND body "    R\"PEM(${certificate}\n)PEM\",\n")
 endforeach()
-file(WRITE "${OUT}.tmp" "// Generated from the build machine's CA set. Do not edit.
+file(WRITE "${OUT}.tmp" "// Generated from the public CA set. Do not edit.
 #include <array>
 #include <string>
 #include <string_view>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target for the URL parser: whatever parses must serialise to an address that parses back
 // to itself, the property the program relies on when it stores and passes addresses on as text.
-// Build: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I core core/net/*.cpp
-//        core/fuzz/url_fuzz.cpp $(pkg-config --cflags --libs libidn2)
+// Build: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I core core/net/url*.cpp
+//        core/net/idna.cpp core/net/percent_encoding.cpp core/fuzz/url_fuzz.cpp
+//        $(pkg-config --cflags --libs icu-uc)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: MIT
-// Differential test of the C++ URL parser against Node's URL: the shared vectors' inputs plus
+// Differential test of the C++ URL parser against Node's URL: the vendored vectors' inputs plus
 // generated ones go through url_cli and through `new URL`, and every href or failure that differs
 // is printed. Exits 1 on any difference that is not explained below, 2 on a usage or set-up error.
 //
@@ -9,9 +9,9 @@
 // A difference is accepted, and counted in the summary, only when one of these explains it:
 // - a vector input listed in url_known_gaps.h (read through `url_cli --known-gaps`);
 // - a vector on which ours gives the vector's expected result and Node does not;
-// - a generated input that matches one of the rules in EXPLAINED below: the same libidn2 gap as
-//   the known gaps, or a fault of Node 20's parser. url_test.cpp pins the standard's result for
-//   each of Node's faults, so a fault of ours in the same place would still show there.
+// - a generated input that matches one of the rules in EXPLAINED below, each a fault of Node 20's
+//   parser. url_test.cpp pins the standard's result for each of them, so a fault of ours in the
+//   same place would still show there.
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -25,7 +25,7 @@ function parseArguments(argv) {
     cli: undefined,
     count: 20000,
     seed: 1,
-    testdata: path.resolve(here, '../../../../shared/testdata/url'),
+    testdata: path.resolve(here, 'data'),
   };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
@@ -56,7 +56,7 @@ function makeRandom(seed) {
   return { chance: (p) => next() < p, pick: (list) => list[below(list.length)], below };
 }
 
-// Symbols that UTS #46 allows in a host and IDNA2008 does not (see url_known_gaps.h).
+// Symbols that UTS #46 allows in a host and IDNA2008 does not.
 const IDNA2008_SYMBOLS = ['\u2603', '\u2020', '\u2248', '\u{1F600}'];
 
 // The generator's tables stay compact, a line per group rather than per item.
@@ -173,12 +173,6 @@ function decodeLabel(label) {
     return null;
   }
 }
-// What IDNA2008 (RFC 5892) disallows and UTS #46 keeps: non-ASCII symbols and punctuation,
-// conjoining Hangul jamo, combining marks for symbols.
-const hasIdna2008OnlyDisallowed = (text) =>
-  /[\p{S}\p{P}\u1100-\u11ff\ua960-\ua97f\ud7b0-\ud7ff\u20d0-\u20ff]/u.test(
-    text.replace(/[\x00-\x7f]/g, ''),
-  );
 const punycodeLabels = (hostname) =>
   hostname.split('.').filter((label) => label.startsWith('xn--'));
 const sameExcept = (ours, node, key) =>
@@ -198,15 +192,6 @@ function pathIsPartOf(ours, node) {
 }
 
 const EXPLAINED = [
-  {
-    reason: 'libidn2 gap: a host label with a character that IDNA2008 disallows and UTS #46 allows',
-    applies: (c, ours, node) =>
-      ours.failure === 'invalid domain' &&
-      !node.failure &&
-      punycodeLabels(node.hostname).some((label) =>
-        hasIdna2008OnlyDisallowed(decodeLabel(label) ?? ''),
-      ),
-  },
   {
     reason:
       'Node fault: keeps an "xn--" label that is not Punycode for a non-ASCII label (leading "-", or ASCII only)',

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Cases the program depends on beyond the shared vectors: what the download and link commands read
+// Cases the program depends on beyond the URL test vectors: what the download and link commands read
 // from a parsed address, the failure texts they pass on, and input that must not be mishandled.
 #include "net/url.h"
 
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"https://\u00ad/", std::nullopt, "invalid domain"},
         Rejected{"sc://a b/", std::nullopt, "invalid host character"}));
 
-// Hosts that go through the parser's own work around libidn2: hyphens where IDNA2008 forbids them,
-// ASCII punctuation inside a non-ASCII label, and Punycode that must read back as itself.
+// Hosts with hyphens where IDNA2008 would forbid them, ASCII punctuation inside a non-ASCII label,
+// and Punycode that must read back as itself.
 struct HostCase {
   std::string input;
   std::optional<std::string> hostname;  // nullopt: rejected with "invalid domain"
@@ -162,9 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     Idna, InternationalHost,
     ::testing::Values(HostCase{"ab--\u00df", "xn--ab---yna"}, HostCase{"-\u00df", "xn----qfa"},
                       HostCase{"\u00df-", "xn----pfa"}, HostCase{"-\u00df+", "xn---+-gia"},
-                      HostCase{"+-_~\u00df", "xn--+-_~-yna"},
-                      HostCase{"-+_~!\u00df",
-                               std::nullopt},  // no stand-in left: libidn2's hyphen rule applies
+                      HostCase{"+-_~\u00df", "xn--+-_~-yna"}, HostCase{"-+_~!\u00df", "xn---+_~!-pqa"},
                       HostCase{"a)\u00e9", "xn--a)-cja"}, HostCase{"\u00df\uff0b", "xn--+-pfa"},
                       HostCase{"\uff38\uff2e--zca", "xn--zca"}, HostCase{"\uff38\uff2e--a", std::nullopt},
                       HostCase{"XN--BCHER-KVA.example", "xn--bcher-kva.example"},
@@ -206,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ParseUrlResolves,
                                            Resolved{"#b", "about:blank", "about:blank#b"},
                                            Resolved{"..\\x", "file:///C:/a/b", "file:///C:/x"}));
 
-// libidn2 reads NUL-terminated strings: a NUL inside a non-ASCII label must fail the host, never cut
-// it short and let the rest of the label disappear.
+// A NUL inside a non-ASCII label must fail the host, never cut it short and let the rest of the
+// label disappear.
 TEST(ParseUrl, RejectsNulInsideInternationalLabel) {
   using namespace std::string_literals;
   for (const std::string& input : {"https://\u00df%00evil.example/"s, "https://\u00df\0evil.example/"s}) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The URL Standard's shared test vectors, one test per vector: urltestdata.json through the URL
+// The URL Standard's test vectors (vendored in data/), one test per vector: urltestdata.json through the URL
 // parser, toascii.json through the host parser, and percent-encoding.json through a query.
 #include <gtest/gtest.h>
 
