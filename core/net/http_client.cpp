@@ -284,6 +284,9 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     }
   }
 
+  // Declared before the handle, so that they outlive every use libcurl makes of them.
+  std::array<char, CURL_ERROR_SIZE> error_text{};
+  CurlUrlPtr target;
   EasyPtr easy(curl_easy_init());
   if (!easy)
     return HttpFailure{Kind::builder, describe("builder error", request.url, "cannot create a client")};
@@ -305,7 +308,6 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     transfer.cancelled = request.cancelled.get();
     transfer.expects_body = method != "HEAD";
     transfer.head.url = url;
-    std::array<char, CURL_ERROR_SIZE> error_text{};
 
     SlistPtr headers;
     const auto add = [&headers](const HttpHeader& header) {
@@ -323,9 +325,11 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     curl_blob roots{
         const_cast<char*>(config.trusted_roots_pem.data()),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
         config.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
-    auto target = to_curl_url(current);
-    if (!target) return HttpFailure{Kind::builder, describe("builder error", url, target.error())};
-    curl_easy_setopt(handle, CURLOPT_CURLU, target->get());
+    auto made = to_curl_url(current);
+    if (!made) return HttpFailure{Kind::builder, describe("builder error", url, made.error())};
+    target = std::move(made.value());
+    curl_easy_setopt(handle, CURLOPT_CURLU, target.get());
+    error_text.fill('\0');
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
