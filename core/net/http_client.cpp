@@ -2,11 +2,15 @@
 #include "net/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +28,40 @@ struct SlistFree {
 };
 using EasyPtr = std::unique_ptr<CURL, EasyCleanup>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+
+struct StoreFree {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
+
+// The roots, parsed once per process for each distinct set and then shared by reference with every
+// connection: reading the whole public set again costs far more than the handshake itself.
+X509_STORE* trust_store_for(std::string_view pem) {
+  static std::mutex mutex;
+  static std::map<std::string, StorePtr, std::less<>> stores;
+  std::lock_guard lock(mutex);
+  if (auto found = stores.find(pem); found != stores.end()) return found->second.get();
+  StorePtr store(X509_STORE_new());
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                &BIO_free);
+  if (!store || !bio) return nullptr;
+  STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+  if (infos != nullptr) {
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+      const X509_INFO* info = sk_X509_INFO_value(infos, i);
+      if (info->x509 != nullptr) X509_STORE_add_cert(store.get(), info->x509);
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  }
+  // What libcurl sets on a store it loads itself.
+  X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  return stores.emplace(std::string(pem), std::move(store)).first->second.get();
+}
+
+CURLcode use_trust_store(CURL* /*easy*/, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
 
 void init_curl_once() {
   static std::once_flag once;
@@ -284,6 +322,7 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     }
   }
 
+  X509_STORE* store = trust_store_for(config.trusted_roots_pem);
   // Declared before the handle, so that they outlive every use libcurl makes of them.
   std::array<char, CURL_ERROR_SIZE> error_text{};
   CurlUrlPtr target;
@@ -337,9 +376,14 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
     curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    if (store == nullptr ||
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &use_trust_store) != CURLE_OK) {
+      curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
+    } else {
+      curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store);
+    }
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (resolve) curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());

@@ -25,7 +25,8 @@ struct HttpClientConfig {
   // A transfer that receives nothing for this long fails; a slow but moving one never does.
   std::chrono::milliseconds stall_timeout{180'000};
   int max_redirects = 10;
-  // PEM roots trusted for TLS, and nothing else (not the system store).
+  // PEM roots trusted for TLS, and nothing else (not the system store). Each distinct text is
+  // parsed once per process and the result shared by every later request.
   std::string_view trusted_roots_pem;
   // "host:port:address" entries that bypass name resolution (tests map fake names to loopback).
   std::vector<std::string> resolve;
@@ -95,8 +96,8 @@ struct HttpFailure {
 [[nodiscard]] std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpRequest& request,
                                                  ResponseSink& sink);
 
-// The roots compiled into the program from the build machine's public CA set (plus a local test CA
-// in demo and test builds).
+// The roots compiled into the program: Mozilla's public set as Debian's ca-certificates ships it
+// (plus a local test CA in demo and test builds).
 [[nodiscard]] std::string_view builtin_trusted_roots();
 
 }  // namespace corvella::net

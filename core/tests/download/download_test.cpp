@@ -298,6 +298,10 @@ TEST_F(DownloadTest, OnlyTheGivenRootsAreTrusted) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().rfind("Network error: error sending request for url (", 0), 0U) << result.error();
   EXPECT_NE(result.error().find("certificate"), std::string::npos) << result.error();
+
+  // Parsed roots are kept per set: going back to the test CA trusts the server again.
+  config = server->client_config();
+  EXPECT_TRUE(download(proxied("")).ok());
 }
 
 TEST_F(DownloadTest, AFolderThatCannotBeCreatedGivesTheSystemsText) {
