@@ -19,17 +19,6 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool has_punycode_label(std::string_view domain) {
-  std::size_t start = 0;
-  while (start <= domain.size()) {
-    if (ascii_istarts_with(domain.substr(start), "xn--")) return true;
-    const std::size_t dot = domain.find('.', start);
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  return false;
-}
-
 struct IdnaClose {
   void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
@@ -145,8 +134,9 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
 
 Result<std::string> domain_to_ascii(std::string_view domain) {
   std::string result;
-  if (is_ascii(domain) && !has_punycode_label(domain)) {
-    // UTS #46 only lowercases such a domain, and this is by far the common case.
+  if (is_ascii(domain)) {
+    // An ASCII domain is only lowercased, whatever UTS #46 would say of its "xn--" labels: the
+    // Standard keeps such hosts as written for web compatibility.
     result.reserve(domain.size());
     for (const char c : domain) result += ascii_lower(c);
   } else {

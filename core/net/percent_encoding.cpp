@@ -30,7 +30,8 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
     case EncodeSet::kSpecialQuery:
       return c == '\'' || in_encode_set(byte, EncodeSet::kQuery);
     case EncodeSet::kPath:
-      return c == '?' || c == '`' || c == '{' || c == '}' || in_encode_set(byte, EncodeSet::kQuery);
+      return c == '?' || c == '^' || c == '`' || c == '{' || c == '}' ||
+             in_encode_set(byte, EncodeSet::kQuery);
     case EncodeSet::kUserinfo:
       return c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|' ||
              in_encode_set(byte, EncodeSet::kPath);

@@ -288,6 +288,11 @@ Result<Url> UrlParser::run() {
           start_query();
         } else if (c() == '#') {
           start_fragment();
+        } else if (c() == ' ') {
+          // A space right before the query or fragment is encoded, so that it survives a
+          // serialisation that later drops what follows it.
+          const char next = remaining().empty() ? '\0' : remaining().front();
+          url_.path_ += next == '?' || next == '#' ? "%20" : " ";
         } else if (c() != kEof) {
           percent_encode_append(url_.path_, input_.substr(static_cast<std::size_t>(pointer_), 1),
                                 EncodeSet::kC0Control);

@@ -40,6 +40,10 @@ void print_known_gaps() {
   for (const auto& gap : corvella::net::testdata::kKnownGaps) {
     gaps.push_back({{"file", gap.file}, {"input", gap.input}, {"reason", gap.reason}});
   }
+  for (const auto& vector : corvella::net::testdata::kSupersededVectors) {
+    gaps.push_back(
+        {{"file", vector.file}, {"input", vector.input}, {"now", vector.now}, {"reason", vector.section}});
+  }
   std::cout << gaps.dump() << '\n';
 }
 

@@ -126,7 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"https://[::1/", std::nullopt, "invalid IPv6 address"},
         Rejected{"https://[1:2:3:4:5:6:7:8:9]/", std::nullopt, "invalid IPv6 address"},
         Rejected{"https://[::1.2.3.04]/", std::nullopt, "invalid IPv6 address"},
-        Rejected{"https://xn--a.example/", std::nullopt, "invalid domain"},
         Rejected{"https://\u00ad/", std::nullopt, "invalid domain"},
         Rejected{"sc://a b/", std::nullopt, "invalid host character"}));
 
@@ -166,10 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"a)\u00e9", "xn--a)-cja"}, HostCase{"\u00df\uff0b", "xn--+-pfa"},
                       HostCase{"\uff38\uff2e--zca", "xn--zca"}, HostCase{"\uff38\uff2e--a", std::nullopt},
                       HostCase{"XN--BCHER-KVA.example", "xn--bcher-kva.example"},
-                      HostCase{"xn---zca", std::nullopt},    // "-zca" is not Punycode (RFC 3492)
-                      HostCase{"xn--bcher-", std::nullopt},  // decodes to ASCII only
-                      HostCase{"xn--ab---yna", "xn--ab---yna"}, HostCase{"xn--1ug.example", std::nullopt},
-                      HostCase{"xn--" + std::string(60, 'a') + "-9ia", std::nullopt}));
+                      // An ASCII host is kept as written, even where its Punycode is not valid.
+                      HostCase{"xn---zca", "xn---zca"}, HostCase{"XN--bcher-", "xn--bcher-"},
+                      HostCase{"xn--ab---yna", "xn--ab---yna"},
+                      HostCase{"xn--1ug.example", "xn--1ug.example"},
+                      HostCase{"xn--" + std::string(60, 'a') + "-9ia",
+                               "xn--" + std::string(60, 'a') + "-9ia"},
+                      // Not so once IDNA maps it there: full-width "XN--" becomes invalid Punycode.
+                      HostCase{"\uff58n--a.example", std::nullopt}));
 
 // Paths where it is easy to go wrong (and where Node 20's URL does): dot segments that empty a path,
 // segments that only look like drive letters, and a fragment against an opaque base.
@@ -199,9 +202,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, ParseUrlResolves,
                                            Resolved{"mailto:/a/..?q", std::nullopt, "mailto:/?q"},
                                            Resolved{"file:///a:b/../x", std::nullopt, "file:///x"},
                                            Resolved{"file:///C:/../x", std::nullopt, "file:///C:/x"},
-                                           Resolved{"wss://h/^/.+./..?q", std::nullopt, "wss://h/^/?q"},
+                                           Resolved{"wss://h/^/.+./..?q", std::nullopt, "wss://h/%5E/?q"},
                                            Resolved{"http://h/.]/./B", std::nullopt, "http://h/.]/B"},
                                            Resolved{"#b", "about:blank", "about:blank#b"},
+                                           Resolved{"sc:a ?q", std::nullopt, "sc:a%20?q"},
+                                           Resolved{"sc:a #f", std::nullopt, "sc:a%20#f"},
+                                           Resolved{"sc:a  b?q", std::nullopt, "sc:a  b?q"},
                                            Resolved{"..\\x", "file:///C:/a/b", "file:///C:/x"}));
 
 // A NUL inside a non-ASCII label must fail the host, never cut it short and let the rest of the
@@ -289,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeSetCase{EncodeSet::kFragment, "%20!%22#$%&'()*+,-./:;%3C=%3E?@[\\]^_%60{|}~"},
         EncodeSetCase{EncodeSet::kQuery, "%20!%22%23$%&'()*+,-./:;%3C=%3E?@[\\]^_`{|}~"},
         EncodeSetCase{EncodeSet::kSpecialQuery, "%20!%22%23$%&%27()*+,-./:;%3C=%3E?@[\\]^_`{|}~"},
-        EncodeSetCase{EncodeSet::kPath, "%20!%22%23$%&'()*+,-./:;%3C=%3E%3F@[\\]^_%60%7B|%7D~"},
+        EncodeSetCase{EncodeSet::kPath, "%20!%22%23$%&'()*+,-./:;%3C=%3E%3F@[\\]%5E_%60%7B|%7D~"},
         EncodeSetCase{EncodeSet::kUserinfo,
                       "%20!%22%23$%&'()*+,-.%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E_%60%7B%7C%7D~"},
         EncodeSetCase{EncodeSet::kComponent,

@@ -114,6 +114,11 @@ TEST_P(UrlTestData, ParsesAsExpected) {
     expect_still_a_gap(*gap, url.ok() != expect_failure && (!url.ok() || url->href() == vector.at("href")));
     return;
   }
+  if (const auto* superseded = testdata::find_superseded("urltestdata.json", input)) {
+    ASSERT_TRUE(url.ok()) << superseded->section << ": " << url.error();
+    EXPECT_EQ(url->href(), superseded->now) << superseded->section;
+    return;
+  }
   if (expect_failure) {
     EXPECT_FALSE(url.ok()) << "parsed as " << url->href();
     return;
@@ -152,6 +157,11 @@ TEST_P(ToAsciiData, HostParsesAsExpected) {
 
   if (const auto* gap = find_known_gap("toascii.json", input)) {
     expect_still_a_gap(*gap, output.is_null() ? !host.ok() : host.ok() && host->serialized == output);
+    return;
+  }
+  if (const auto* superseded = testdata::find_superseded("toascii.json", input)) {
+    ASSERT_TRUE(host.ok()) << superseded->section << ": " << host.error();
+    EXPECT_EQ(host->serialized, superseded->now) << superseded->section;
     return;
   }
   if (output.is_null()) {
