@@ -28,7 +28,18 @@ render() {
 
 render "$src/app-icon.svg" 256 256 "$out/web/app-icon.png"
 render "$src/corvella-logo.svg" 480 120 "$out/web/corvella-logo.png"
-render "$src/tray-icon.svg" 44 44 "$out/tray-icon.png"
+# The tray glyph of each state, built into the program (the installed theme's symbolic icons in
+# icons/symbolic/ are hand-written and used as they are).
+mkdir -p "$out/tray"
+for state in signed-out stopped watching problem; do
+  render "$src/tray-$state.svg" 44 44 "$out/tray/$state.png"
+done
+
+# The app icon in the hicolor theme's sizes; the SVG itself is the scalable one.
+for size in 16 24 32 48 64 128 256 512; do
+  mkdir -p "$out/hicolor/${size}x${size}"
+  render "$src/app-icon.svg" "$size" "$size" "$out/hicolor/${size}x${size}/com.corvella.autodownload.png"
+done
 
 # The core's default window icon: 32x32 straight (non-premultiplied) RGBA, row by row, no header.
 render "$src/app-icon.svg" 32 32 "$tmp/app-icon-32.png"
@@ -39,4 +50,4 @@ if [ "$size" -ne 4096 ]; then
   echo "make-icons: app-icon-32.rgba is $size bytes, expected 4096" >&2
   exit 1
 fi
-echo "make-icons: wrote icons/web/app-icon.png, icons/web/corvella-logo.png, icons/tray-icon.png, icons/app-icon-32.rgba"
+echo "make-icons: wrote icons/web/, icons/tray/, icons/hicolor/ and icons/app-icon-32.rgba"

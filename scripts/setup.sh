@@ -5,11 +5,11 @@
 source "$(dirname "$0")/lib.sh"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev
-  libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcanberra-dev libcurl4-openssl-dev nlohmann-json3-dev
   openssl libbrotli-dev libpng-dev libicu-dev libssl-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
-  xdotool brotli python3 python3-gi libnss-myhostname locales)
+  xdotool brotli python3 python3-gi libnss-myhostname locales lintian desktop-file-utils appstream)
 
 missing=()
 for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "app/app_commands.h"
+#include "autostart/autostart.h"
 #include "bridge/access.h"
 #include "download/download_command.h"
 #include "embed/embedded_resources.h"
 #include "heartbeat/heartbeat_commands.h"
 #include "local/local_commands.h"
+#include "platform/posix/process.h"
 #include "services/credentials_service.h"
 #include "services/dialog_service.h"
 #include "services/http/http_service.h"
@@ -22,7 +24,7 @@
 
 namespace corvella {
 
-platform::WindowSettings main_window_settings(const AppIdentity& identity) {
+platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible) {
   platform::WindowSettings settings;
   settings.label = std::string(bridge::kMainWindowLabel);
   settings.title = std::string(identity.name);
@@ -30,12 +32,13 @@ platform::WindowSettings main_window_settings(const AppIdentity& identity) {
   settings.min_size = {320, 380};
   settings.resizable = true;
   settings.maximizable = false;
-  settings.visible = true;
-  settings.focused = true;
+  settings.visible = visible;
+  settings.focused = visible;
   settings.background = {255, 255, 255, 255};
   settings.start_url = "app:/index.html";
   settings.bridge = true;
-  settings.hide_on_close = false;  // closing destroys it; the hidden sign-in window keeps the process up
+  // Closing hides it first; the close handler then keeps it hidden or ends the program.
+  settings.hide_on_close = true;
   return settings;
 }
 
@@ -78,12 +81,26 @@ void Application::register_commands() {
   download::register_download_command(
       registry_, std::make_shared<download::Downloader>(download::download_client_config(),
                                                         std::string(build::SERVICE_DOMAIN), schedule));
-  local::register_local_commands(registry_,
-                                 {platform::kSystemPrograms, std::string(build::SERVICE_DOMAIN), {}});
+  local::register_local_commands(registry_, {platform::kSystemPrograms,
+                                             std::string(build::SERVICE_DOMAIN),
+                                             {},
+                                             [platform = std::weak_ptr(platform_)]() -> Status {
+                                               auto live = platform.lock();
+                                               if (!live) return fail("no platform");
+                                               return live->play_event_sound("complete");
+                                             }});
   register_heartbeat_commands(
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
   register_tray_commands(
       registry_, [state = state_] { return state->tray; }, platform_);
+  register_autostart_command(registry_,
+                             {platform_->user_config_dir() + "/autostart", std::string(identity_.identifier),
+                              std::string(identity_.name), platform::current_executable_path()});
+  registry_.add_simple("get_close_behavior", [platform = std::weak_ptr(platform_)](const bridge::Args&) {
+    auto live = platform.lock();
+    return Result<bridge::Json>(
+        bridge::Json(live && live->tray_host_present() ? kCloseBehaviorHide : kCloseBehaviorQuit));
+  });
   signin::register_signin_commands(
       registry_, signin::SignInWindow::create({platform_, events_, options_.clock, schedule, {}},
                                               signin::sign_in_window_config()));
@@ -100,15 +117,36 @@ Status Application::setup() {
   (void)platform_->run_process(
       "defaults", {"write", std::string(identity_.identifier), "NSAppSleepDisabled", "-bool", "YES"});
 
-  // 4.
-  if (auto created = platform_->create_window(main_window_settings(identity_)); !created) return created;
+  // 4. Started at login, the window waits in the tray; without a tray nothing could show it.
+  const bool visible = !(options_.background && platform_->tray_host_present());
+  if (auto created = platform_->create_window(main_window_settings(identity_, visible)); !created)
+    return created;
+  platform_->set_close_request_handler([this](std::string_view label) {
+    if (label == bridge::kMainWindowLabel) main_window_close_requested();
+  });
   // 5.
   if (auto created = platform_->create_window(signin::sign_in_window_settings()); !created) return created;
   // 6.
   state_->tray = std::make_shared<TrayState>();
   // 7.
-  return create_tray({platform_, events_, state_->tray}, tray_icon_png(), embed::default_window_icon_rgba(),
-                     embed::kDefaultWindowIconSide);
+  return create_tray({platform_, events_, state_->tray});
+}
+
+// With a tray the window only hides and the page watches on; without one nothing could bring the
+// window back, so closing it ends the program.
+void Application::main_window_close_requested() {
+  if (platform_->tray_host_present()) {
+    events_->emit_to(std::string(bridge::kMainWindowLabel), kMainWindowHiddenEvent, nullptr);
+  } else {
+    platform_->quit(0);
+  }
+}
+
+void Application::show_main_window() {
+  const std::string main(bridge::kMainWindowLabel);
+  if (!platform_->has_window(main)) return;
+  (void)platform_->show_window(main);
+  (void)platform_->focus_window(main);
 }
 
 int Application::run() {

@@ -20,13 +20,20 @@ struct ManagedState {
   std::shared_ptr<TrayState> tray;
 };
 
-[[nodiscard]] platform::WindowSettings main_window_settings(const AppIdentity& identity);
+[[nodiscard]] platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible = true);
+
+// The page learns from these whether closing its window hides it or ends the program.
+inline constexpr const char* kCloseBehaviorHide = "hide";
+inline constexpr const char* kCloseBehaviorQuit = "quit";
+inline constexpr const char* kMainWindowHiddenEvent = "main-window-hidden";
 
 class Application {
  public:
   struct Options {
     std::shared_ptr<SleepClock> clock = std::make_shared<SteadySleepClock>();
     std::size_t workers = 4;
+    // Started at login: the main window stays hidden where a tray icon can bring it back.
+    bool background = false;
   };
 
   // Builds the application from its static configuration: the services and the command registry.
@@ -37,12 +44,16 @@ class Application {
   // Runs the setup step and then the event loop; answers the process's exit code.
   int run();
 
+  // A later start of the program asked for the window: show and focus it.
+  void show_main_window();
+
   [[nodiscard]] bridge::CommandRegistry& registry() { return registry_; }
   [[nodiscard]] const ManagedState& state() const { return *state_; }
 
  private:
   void register_services();
   void register_commands();
+  void main_window_close_requested();
 
   AppIdentity identity_;
   std::shared_ptr<platform::Platform> platform_;

@@ -2,22 +2,61 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "app/app_identity.h"
 #include "app/application.h"
+#include "app/command_line.h"
 #include "download/rules.h"
+#include "platform/gtk/gtk_instance.h"
 #include "platform/gtk/gtk_platform.h"
 
 namespace corvella::build {
 std::string_view dev_server_certificate();  // generated; empty in release builds
 }
 
+namespace {
+
+#ifdef CORVELLA_AUTOMATION
+constexpr bool kAutomationAllowed = true;  // WebKitWebDriver starts test builds with --automation
+#else
+constexpr bool kAutomationAllowed = false;
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const corvella::AppIdentity identity;
+  const std::string_view program = argc > 0 ? argv[0] : "corvella-autodownload";
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto line = corvella::parse_command_line(args, kAutomationAllowed);
+  if (!line.ok()) {
+    std::fprintf(stderr, "%.*s: %s\nTry '%.*s --help' for more information.\n",
+                 static_cast<int>(program.size()), program.data(), line.error().c_str(),
+                 static_cast<int>(program.size()), program.data());
+    return corvella::kUsageExitCode;
+  }
+  if (line->help) {
+    std::fputs(corvella::usage_text(program, identity).c_str(), stdout);
+    return 0;
+  }
+  if (line->version) {
+    std::printf("%s %s\n", std::string(identity.name).c_str(), std::string(identity.version).c_str());
+    return 0;
+  }
+
+  // Before any display is opened: a second start only hands over to the first.
+  auto instance = corvella::platform::gtk::SingleInstance::claim(std::string(identity.identifier));
+  if (instance->role() == corvella::platform::gtk::SingleInstance::Role::handed_over) {
+    std::fprintf(stderr, "%s is already running; its window is shown.\n", std::string(identity.name).c_str());
+    return 0;
+  }
+
   corvella::platform::gtk::GtkPlatformOptions options;
   options.app_name = identity.name;
   options.app_version = identity.version;
   options.identifier = identity.identifier;
+  options.automation = line->automation;
   options.dev_certificate_pem = corvella::build::dev_server_certificate();
   if (!options.dev_certificate_pem.empty()) {
     // Only the service's own hosts and the membership host: the stand-ins answer for nothing else.
@@ -30,15 +69,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-#ifdef CORVELLA_AUTOMATION
-  // Test builds only: WebKitWebDriver starts the program with this flag.
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") options.automation = true;
-  }
-#else
-  (void)argc;
-  (void)argv;
-#endif
 
   auto platform = corvella::platform::gtk::create_gtk_platform(options);
   if (!platform.ok()) {
@@ -46,7 +76,10 @@ int main(int argc, char** argv) {
                  platform.error().c_str());
     return 1;
   }
-  corvella::Application app(identity, platform.value(), {});
+  corvella::Application::Options app_options;
+  app_options.background = line->background;
+  corvella::Application app(identity, platform.value(), app_options);
+  instance->set_activate_handler([&app] { app.show_main_window(); });
   const int code = app.run();
   // Reached on Quit. Detached heartbeat threads and in-flight downloads may still be running;
   // ending the process here, without running destructors under them, avoids a race at shutdown.

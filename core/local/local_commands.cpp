@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "local/local_commands.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "download/download.h"
 #include "download/rules.h"
@@ -114,11 +116,18 @@ void register_local_commands(bridge::CommandRegistry& registry, LocalCommandsCon
     if (!data) return fail(data.error());
     return to_null(write_downloaded_file(path.value(), data.value()));
   });
-  registry.add_simple("play_notification_sound", [config](const bridge::Args&) -> Result<bridge::Json> {
-    const std::string sound(config.programs.alert_sound);
-    if (!platform::file_exists(sound)) return bridge::Json(nullptr);  // no sound on this system: stay quiet
-    return to_null(config.spawn(std::string(config.programs.sound_player), {sound}));
-  });
+  // A machine without sound is normal (a server, a muted session): say so once and go on.
+  registry.add_simple("play_notification_sound",
+                      [play = config.play_sound,
+                       said = std::make_shared<bool>(false)](const bridge::Args&) -> Result<bridge::Json> {
+                        const Status played = play ? play() : Status(fail("no sound output"));
+                        if (!played && !*said) {
+                          *said = true;
+                          std::fprintf(stderr, "[sound] cannot play the download sound: %s\n",
+                                       played.error().c_str());
+                        }
+                        return bridge::Json(nullptr);
+                      });
   registry.add_simple("open_external_url", [config](const bridge::Args& args) -> Result<bridge::Json> {
     auto url = args.required_string("url");
     if (!url) return fail(url.error());

@@ -85,6 +85,8 @@ using Menu = std::vector<MenuEntry>;
 
 struct TrayIconSettings {
   std::string id;
+  // A name from the installed icon theme, preferred where the theme has it; `image` otherwise.
+  std::string icon_name;
   Image image;
   bool template_image = false;  // drawn in the panel's own colours where the desktop can
   std::string tooltip;
@@ -127,6 +129,7 @@ using WindowEventHandler = std::function<void(std::string_view label, const Wind
 // A page of a window finished loading, with its address. Main thread.
 using PageLoadHandler = std::function<void(std::string_view label, std::string_view url)>;
 // The user asked to close a hide_on_close window; the platform has already hidden it. Main thread.
+// Every handler installed hears every request and checks the label itself.
 using CloseRequestHandler = std::function<void(std::string_view label)>;
 // The JSON text of a script's value ("null" for no value), or the script's error. Main thread.
 using ScriptAnswer = std::function<void(Result<std::string> json)>;
@@ -134,6 +137,13 @@ using ScriptAnswer = std::function<void(Result<std::string> json)>;
 // The credential store answers on the main thread; it may have to unlock itself first.
 using SecretAnswer = std::function<void(Result<std::optional<std::string>> secret)>;
 using SecretDone = std::function<void(const Status& done)>;
+
+// A desktop notification. With a `path` (a local file or folder) it offers "Show in folder".
+struct NotificationRequest {
+  std::string title;
+  std::string body;
+  std::optional<std::string> path;
+};
 
 class Platform {
  public:
@@ -166,6 +176,8 @@ class Platform {
 
   // The program's per-user data folder (it may not exist yet).
   [[nodiscard]] virtual std::string user_data_dir() const = 0;
+  // The user's configuration folder ($XDG_CONFIG_HOME), shared with other programs.
+  [[nodiscard]] virtual std::string user_config_dir() const = 0;
   // Test builds started by a test driver: services may offer test-only operations.
   [[nodiscard]] virtual bool driven_by_automation() const = 0;
 
@@ -192,8 +204,11 @@ class Platform {
   virtual void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) = 0;
   virtual void show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) = 0;
 
-  // A desktop notification; fails when no notification service answers. Main thread.
-  virtual Status show_notification(const std::string& title, const std::string& body) = 0;
+  // A desktop notification with the application's name and icon; fails when no notification
+  // service answers. `on_clicked` runs on the main thread when the user clicks its body.
+  virtual Status show_notification(const NotificationRequest& request, std::function<void()> on_clicked) = 0;
+  // Plays an event sound of the desktop's sound theme ("complete"); fails when none can be played.
+  virtual Status play_event_sound(const std::string& event_id) = 0;
 
   // The application's one item in the system's credential store. Main thread.
   virtual void read_secret(SecretAnswer answer) = 0;
@@ -206,6 +221,9 @@ class Platform {
   [[nodiscard]] virtual bool has_tray_icon(std::string_view id) const = 0;
   virtual Status set_tray_menu(std::string_view id, const Menu& menu) = 0;
   virtual Status set_tray_tooltip(std::string_view id, const std::string& tooltip) = 0;
+  virtual Status set_tray_icon(std::string_view id, const std::string& icon_name, const Image& image) = 0;
+  // Whether a panel shows tray icons at this moment (a StatusNotifierWatcher on the session bus).
+  [[nodiscard]] virtual bool tray_host_present() const = 0;
 
   // Runs the event loop until quit(); answers the exit code.
   virtual int run() = 0;

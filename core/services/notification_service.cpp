@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "bridge/access.h"
+
 namespace corvella::services {
 
 using bridge::Args;
@@ -19,9 +21,24 @@ void register_notification_service(bridge::CommandRegistry& registry,
     if (!title.ok()) return fail(title.error());
     auto body = args.optional_string("body");
     if (!body.ok()) return fail(body.error());
+    auto path = args.optional_string("path");
+    if (!path.ok()) return fail(path.error());
+    // The file manager is handed this path; only a whole local path means one place.
+    if (path.value() && !path.value()->starts_with('/'))
+      return args.invalid("path", "expected an absolute path");
+
+    platform::NotificationRequest request{title.value(), body.value().value_or(""), path.value()};
+    std::weak_ptr<platform::Platform> weak = platform;
+    auto on_clicked = [weak] {
+      auto live = weak.lock();
+      const std::string main(bridge::kMainWindowLabel);
+      if (!live || !live->has_window(main)) return;
+      (void)live->show_window(main);
+      (void)live->focus_window(main);
+    };
     // A desktop without a notification daemon is common and not the page's fault: say so in one
     // line and let the download that wanted the notification count as done.
-    if (auto shown = platform->show_notification(title.value(), body.value().value_or("")); !shown) {
+    if (auto shown = platform->show_notification(request, std::move(on_clicked)); !shown) {
       std::fprintf(stderr, "[notification] not shown: %s\n", shown.error().c_str());
     }
     return Json(nullptr);

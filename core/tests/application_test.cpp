@@ -28,7 +28,7 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
   EXPECT_EQ(main.min_size, (platform::Size{320, 380}));
   EXPECT_FALSE(main.maximizable);
   EXPECT_TRUE(main.resizable && main.visible && main.focused && main.bridge);
-  EXPECT_FALSE(main.hide_on_close);
+  EXPECT_TRUE(main.hide_on_close);  // the close handler then keeps it hidden or ends the program
   EXPECT_EQ(main.background, (platform::Rgba{255, 255, 255, 255}));
   EXPECT_EQ(main.start_url, "app:/index.html");
   EXPECT_TRUE(main.user_agent.empty());

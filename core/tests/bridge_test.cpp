@@ -51,7 +51,7 @@ class RegistryTest : public ::testing::Test {
 
   std::shared_ptr<FakePlatform> fake = std::make_shared<FakePlatform>();
   std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
-  Application app{AppIdentity{}, fake, {clock, 2}};
+  Application app{AppIdentity{}, fake, {.clock = clock, .workers = 2}};
 };
 
 TEST_F(RegistryTest, ACallFromTheSignInWindowIsRefusedEveryTimeWithNoEffect) {

@@ -5,6 +5,8 @@
 
 #include "app/build_config.h"
 #include "bridge/access.h"
+#include "embed/embedded_files.h"
+#include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
 
 namespace corvella {
@@ -16,9 +18,11 @@ TrayStatus read_status(TrayState& state) {
   return state.status;
 }
 
-Result<platform::Image> tray_image(platform::Platform& platform, std::span<const std::uint8_t> png,
-                                   std::span<const std::uint8_t> fallback_rgba, int fallback_side) {
-  auto decoded = platform.decode_png(png);
+// The glyph of a state; the window icon stands in when it cannot be decoded.
+Result<platform::Image> tray_image(platform::Platform& platform, TrayIconState state) {
+  const auto fallback_rgba = embed::default_window_icon_rgba();
+  const int fallback_side = embed::kDefaultWindowIconSide;
+  auto decoded = platform.decode_png(tray_icon_png(state));
   if (decoded.ok()) return decoded;
   std::fprintf(stderr, "tray icon load failed: %s\n", decoded.error().c_str());
   const auto side = static_cast<std::size_t>(fallback_side);
@@ -28,16 +32,17 @@ Result<platform::Image> tray_image(platform::Platform& platform, std::span<const
 
 }  // namespace
 
-Status create_tray(const TrayWiring& wiring, std::span<const std::uint8_t> png,
-                   std::span<const std::uint8_t> fallback_rgba, int fallback_side) {
+Status create_tray(const TrayWiring& wiring) {
   auto platform = wiring.platform.lock();
   if (!platform) return fail("Tray icon not found");
   const TrayStatus start = read_status(*wiring.state);
-  auto image = tray_image(*platform, png, fallback_rgba, fallback_side);
+  const TrayIconState state = tray_icon_state(start);
+  auto image = tray_image(*platform, state);
   if (!image.ok()) return fail(image.error());
 
   platform::TrayIconSettings settings;
   settings.id = kTrayIconId;
+  settings.icon_name = tray_icon_name(state);
   settings.image = std::move(image.value());
   settings.template_image = true;
   settings.tooltip = std::string(build::kProductName);
@@ -51,7 +56,11 @@ Status create_tray(const TrayWiring& wiring, std::span<const std::uint8_t> png,
 Status refresh_tray(platform::Platform& platform, const TrayStatus& status) {
   if (!platform.has_tray_icon(kTrayIconId)) return fail("Tray icon not found");
   if (auto set = platform.set_tray_menu(kTrayIconId, build_tray_menu(status)); !set) return set;
-  return platform.set_tray_tooltip(kTrayIconId, tray_tooltip(status));
+  if (auto set = platform.set_tray_tooltip(kTrayIconId, tray_tooltip(status)); !set) return set;
+  const TrayIconState state = tray_icon_state(status);
+  auto image = tray_image(platform, state);
+  if (!image.ok()) return fail(image.error());
+  return platform.set_tray_icon(kTrayIconId, tray_icon_name(state), image.value());
 }
 
 void handle_tray_open(const TrayWiring& wiring) {

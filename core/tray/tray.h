@@ -20,15 +20,11 @@ struct TrayWiring {
   std::shared_ptr<TrayState> state;
 };
 
-// The tray image built into the program.
-[[nodiscard]] std::span<const std::uint8_t> tray_icon_png();
+// Creates the tray icon with the glyph and menu of the start status. A built-in glyph that cannot
+// be decoded is replaced by the window icon.
+Status create_tray(const TrayWiring& wiring);
 
-// Creates the tray icon with the menu of the start status. `png` is the tray image; when it cannot
-// be decoded the `fallback_rgba` square icon (`fallback_side` pixels wide) stands in.
-Status create_tray(const TrayWiring& wiring, std::span<const std::uint8_t> png,
-                   std::span<const std::uint8_t> fallback_rgba, int fallback_side);
-
-// Replaces the icon's menu and tooltip with those of `status`.
+// Replaces the icon's glyph, menu and tooltip with those of `status`.
 Status refresh_tray(platform::Platform& platform, const TrayStatus& status);
 
 // The icon was clicked (the menu is about to open).

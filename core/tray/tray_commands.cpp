@@ -42,7 +42,10 @@ void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSl
     if (!session_count.ok()) return fail(session_count.error());
     auto signed_in = required_bool(args, "signedIn");
     if (!signed_in.ok()) return fail(signed_in.error());
-    const TrayStatus status{watching.value(), session_count.value(), signed_in.value()};
+    auto problem = args.optional_bool("problem");
+    if (!problem.ok()) return fail(problem.error());
+    const TrayStatus status{watching.value(), session_count.value(), signed_in.value(),
+                            problem.value().value_or(false)};
 
     auto tray = state();
     if (!tray) return fail("Tray icon not found");

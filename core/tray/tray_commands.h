@@ -13,7 +13,7 @@ namespace corvella {
 // `state` is read when the command runs: the setup step registers it after the commands exist.
 using TrayStateSlot = std::function<std::shared_ptr<TrayState>()>;
 
-// update_tray_menu {watching, sessionCount, signedIn}.
+// update_tray_menu {watching, sessionCount, signedIn, problem?}.
 void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSlot& state,
                             const std::shared_ptr<platform::Platform>& platform);
 

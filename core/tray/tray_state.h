@@ -11,6 +11,7 @@ struct TrayStatus {
   bool watching = false;
   std::uint64_t sessionCount = 0;  // NOLINT(readability-identifier-naming): the page's own key
   bool signedIn = false;           // NOLINT(readability-identifier-naming): the page's own key
+  bool problem = false;            // failed downloads are listed
   friend bool operator==(const TrayStatus&, const TrayStatus&) = default;
 };
 

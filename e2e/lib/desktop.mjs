@@ -100,6 +100,13 @@ export async function readTrayTitle(owner) {
   return title ? unquote(title[1]) : answer;
 }
 
+/** The tray item's icon name; where the theme lacks it, a built-in image of that name in IconThemePath. */
+export async function readTrayIconName(owner) {
+  const answer = await busCall(owner, itemPath, 'org.freedesktop.DBus.Properties.Get', titleProperty[0], 'IconName');
+  const name = /^\(<'((?:[^'\\]|\\.)*)'>,\)$/.exec(answer);
+  return name ? unquote(name[1]) : answer;
+}
+
 /** Every notification dunst has shown, as { summary, body }; open ones are closed first. */
 export async function shownNotifications() {
   await run('dunstctl', ['close-all']);

@@ -3,7 +3,7 @@
 // main window. Run under scripts/headless.sh (a private display, bus, keyring and HOME).
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,6 +25,50 @@ async function freePort() {
   server.close();
   await once(server, 'close');
   return port;
+}
+
+/** Pids of the live processes whose parent is `parent` and whose executable is `binary`. */
+function childrenRunning(parent, binary) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The command name may hold spaces and brackets; the fields after its last ')' do not.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(ppid) !== parent || state === 'Z') continue;
+      if (realpathSync(`/proc/${entry}/exe`) === binary) found.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+function isRunning(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+/** Ends the processes: politely first, then for certain. */
+export async function endProcesses(pids, graceMs = 5000) {
+  const signal = (pid, name) => {
+    try {
+      process.kill(pid, name);
+    } catch {
+      // already gone
+    }
+  };
+  for (const pid of pids) signal(pid, 'SIGTERM');
+  const deadline = Date.now() + graceMs;
+  while (pids.some(isRunning) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  for (const pid of pids.filter(isRunning)) signal(pid, 'SIGKILL');
 }
 
 async function waitForDriver(port, driver) {
@@ -62,11 +106,19 @@ export async function startProgram() {
         'webkitgtk:browserOptions': { binary: programPath(), args: ['--automation'] },
       },
     });
+    // Found now, while the driver is its parent: a session end that hangs must not leave it running.
+    const programs = childrenRunning(driver.pid, realpathSync(programPath()));
     const stop = async () => {
       try {
-        await browser.deleteSession();
+        let timer;
+        const hung = new Promise((resolve) => {
+          timer = setTimeout(resolve, 10000);
+        });
+        await Promise.race([browser.deleteSession().catch(() => {}), hung]);
+        clearTimeout(timer);
       } finally {
         driver.kill('SIGTERM');
+        await endProcesses(programs);
       }
     };
     return { browser, stop };

@@ -1,8 +1,9 @@
-import { openDialog } from '../platform';
+import { isCorePresent, openDialog } from '../platform';
 import { SessionExchange, SettingsStore } from '../session';
 import type { LoginServices } from '../screens/LoginScreen';
 import type { SetupServices } from '../screens/SetupScreen';
 import { StorageClient } from '../storage';
+import { createDesktop } from './desktop';
 import { openExternalUrl } from './open-external';
 import type { ShellServices } from './shell-controller';
 
@@ -13,10 +14,12 @@ export function createServices(): AppServices {
   const store = new SettingsStore();
   const sessions = new SessionExchange({ saveSession: (session) => store.saveSession(session) });
   const storage = new StorageClient(sessions);
+  const desktop = isCorePresent() ? createDesktop() : undefined;
   return {
     store,
     sessions,
     storage,
+    desktop,
     login: {
       exchangeSession: (token) => sessions.exchangeSession(token),
       loadSession: () => store.loadSession(),
@@ -26,6 +29,7 @@ export function createServices(): AppServices {
       listFolder: (session, folder) => storage.listFolder(session, folder),
       createFolder: (session, path) => storage.createFolder(session, path),
       chooseFolder: (title) => openDialog({ title, directory: true, multiple: false }),
+      startAtLogin: desktop?.startAtLogin,
     },
   };
 }

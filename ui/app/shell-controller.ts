@@ -19,6 +19,7 @@ import {
   type DownloadRecord,
   type WatchCallbacks,
 } from '../watch';
+import type { Desktop } from './desktop';
 import { sendTrayStatus, trayStatus } from './tray';
 
 export const KEEP_ALIVE_MS = 60_000;
@@ -72,6 +73,8 @@ export interface ShellServices {
     callbacks: WatchCallbacks,
   ) => EngineLike;
   sendTray?: (status: TrayStatus) => Promise<void>;
+  /** The login start and the close notice; absent without a core. */
+  desktop?: Pick<Desktop, 'watchingStarted' | 'windowHidden'>;
 }
 
 const ENGINE_SETTINGS = ['watching', 'watchFolder', 'localFolder', 'playSound', 'showAlerts'];
@@ -141,15 +144,16 @@ export class ShellController {
       next.settings !== before.settings ||
       next.session !== before.session ||
       next.sessionCount !== before.sessionCount ||
+      next.failures.length !== before.failures.length ||
       next.loading !== before.loading;
     if (trayInputsChanged && this.#attached) this.#reportTray();
     for (const listener of this.#listeners) listener();
   }
 
   #reportTray(): void {
-    const { loading, settings, session, sessionCount } = this.#state;
+    const { loading, settings, session, sessionCount, failures } = this.#state;
     if (loading || settings === null) return;
-    void this.#sendTray(trayStatus(settings, session, sessionCount));
+    void this.#sendTray(trayStatus(settings, session, sessionCount, failures.length));
   }
 
   /** Resolves when the stored state has been read and loading has ended. */
@@ -180,6 +184,7 @@ export class ShellController {
       this.#cleanups.push(
         listen('tray-stop-request', () => void this.stopWatching()),
         listen('tray-menu-open', () => this.#reportTray()),
+        listen('main-window-hidden', () => void this.#services.desktop?.windowHidden()),
         installOAuthHandOver(),
       );
     }
@@ -336,6 +341,7 @@ export class ShellController {
       failures: [],
       screen: 'monitor',
     });
+    void this.#services.desktop?.watchingStarted();
   };
 
   stopWatching = async (): Promise<void> => {

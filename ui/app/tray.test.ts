@@ -15,13 +15,23 @@ const SESSION = { memberId: 'm1' } as Session;
 
 describe('the tray status', () => {
   it.each([
-    [{ watching: true }, SESSION, 2, { watching: true, sessionCount: 2, signedIn: true }],
-    [{ watching: true }, null, 0, { watching: false, sessionCount: 0, signedIn: false }],
-    [{ watching: false }, SESSION, 0, { watching: false, sessionCount: 0, signedIn: true }],
-    [null, SESSION, 0, { watching: false, sessionCount: 0, signedIn: true }],
-  ])('settings %j with session %j and count %i give %j', (settings, session, count, status) => {
-    expect(trayStatus(settings, session, count)).toEqual(status);
-  });
+    [{ watching: true }, SESSION, 2, 0, { watching: true, sessionCount: 2, signedIn: true }],
+    [{ watching: true }, null, 0, 0, { watching: false, sessionCount: 0, signedIn: false }],
+    [{ watching: false }, SESSION, 0, 0, { watching: false, sessionCount: 0, signedIn: true }],
+    [null, SESSION, 0, 0, { watching: false, sessionCount: 0, signedIn: true }],
+    [
+      { watching: true },
+      SESSION,
+      1,
+      2,
+      { watching: true, sessionCount: 1, signedIn: true, problem: true },
+    ],
+  ])(
+    'settings %j with session %j, count %i and %i failures give %j',
+    (settings, session, count, failures, status) => {
+      expect(trayStatus(settings, session, count, failures)).toEqual(status);
+    },
+  );
 
   it('logs a failed update and goes on', async () => {
     fake = installFakeCore().answer('update_tray_menu', { error: 'no tray' });

@@ -5,11 +5,14 @@ export function trayStatus(
   settings: Pick<WatchSettings, 'watching'> | null,
   session: Session | null,
   sessionCount: number,
+  failureCount = 0,
 ): TrayStatus {
   return {
     watching: settings?.watching === true && session !== null,
     sessionCount,
     signedIn: session !== null,
+    // Only said when true, so the tray of a page that lists no failures reads as before.
+    ...(failureCount > 0 ? { problem: true } : {}),
   };
 }
 

@@ -7,6 +7,8 @@ export interface TrayStatus {
   /** Whole number from 0 to 4294967295. */
   sessionCount: number;
   signedIn: boolean;
+  /** Failed downloads are listed: the tray shows its problem glyph. */
+  problem?: boolean;
 }
 
 /** Argument object of `download_remote_file`. An absent key and null mean the same. */
@@ -53,6 +55,15 @@ export interface HttpResponseData {
 
 export type NotificationPermission = 'granted' | 'denied' | 'default';
 
+export interface NotifyArgs {
+  title: string;
+  body?: string;
+  /** An absolute local path: the notification then offers "Show in folder". */
+  path?: string;
+}
+
+export type CloseBehavior = 'hide' | 'quit';
+
 export interface WindowSize {
   width: number;
   height: number;
@@ -88,6 +99,10 @@ export interface CoreCommands {
   start_watch_heartbeat: Row<{ intervalMs?: number | null }, null>;
   stop_watch_heartbeat: Row<NoArgs, null>;
   update_tray_menu: Row<TrayStatus, null>;
+  /** Sets the login start when `enabled` is given; answers whether the program starts at login. */
+  start_at_login: Row<{ enabled?: boolean | null }, boolean>;
+  /** What closing the main window does: hide it to the tray, or end the program. */
+  get_close_behavior: Row<NoArgs, CloseBehavior>;
 
   'app.getVersion': Row<NoArgs, string>;
   'app.getName': Row<NoArgs, string>;
@@ -116,7 +131,7 @@ export interface CoreCommands {
 
   'notification.isPermissionGranted': Row<NoArgs, boolean>;
   'notification.requestPermission': Row<NoArgs, NotificationPermission>;
-  'notification.notify': Row<{ title: string; body?: string }, null>;
+  'notification.notify': Row<NotifyArgs, null>;
 
   'dialog.open': Row<
     { title?: string; directory: boolean; multiple: boolean; defaultPath?: string },
@@ -142,6 +157,8 @@ export interface CoreEvents {
   'watch-heartbeat': null;
   'tray-menu-open': null;
   'tray-stop-request': null;
+  /** The user closed the main window and it was hidden: the program keeps watching from the tray. */
+  'main-window-hidden': null;
   'memberstack-oauth-message': OAuthMessage;
   'memberstack-oauth-cancelled': null;
   'window-focus-changed': { focused: boolean };

@@ -271,7 +271,7 @@ export class FakeNotifications {
   /** The decision a permission request leads to. */
   answerToRequest: NotificationPermission = 'granted';
   requests = 0;
-  readonly shown: { title: string; body?: string }[] = [];
+  readonly shown: { title: string; body?: string; path?: string }[] = [];
 
   constructor(core: FakeCore) {
     core

@@ -15,8 +15,10 @@ export {
   type SaveDialogOptions,
 } from './dialogs';
 export { appWindow } from './window';
+export { closeBehavior, startAtLogin } from './desktop';
 export type { BuildConfig, BuildFlavor } from './build-config';
 export type {
+  CloseBehavior,
   CommandArgs,
   CommandName,
   CommandResult,
@@ -30,6 +32,7 @@ export type {
   HttpResponseData,
   JsonValue,
   NotificationPermission,
+  NotifyArgs,
   OAuthMessage,
   StoreLoadResult,
   TrayStatus,

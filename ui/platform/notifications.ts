@@ -1,4 +1,4 @@
-import type { NotificationPermission } from './contract';
+import type { NotificationPermission, NotifyArgs } from './contract';
 import { invoke } from './core';
 
 export function isPermissionGranted(): Promise<boolean> {
@@ -10,6 +10,10 @@ export function requestPermission(): Promise<NotificationPermission> {
   return invoke('notification.requestPermission');
 }
 
-export async function sendNotification(title: string, body?: string): Promise<void> {
-  await invoke('notification.notify', body === undefined ? { title } : { title, body });
+/** With `path` (an absolute local path) the notification offers "Show in folder". */
+export async function sendNotification(title: string, body?: string, path?: string): Promise<void> {
+  const args: NotifyArgs = { title };
+  if (body !== undefined) args.body = body;
+  if (path !== undefined) args.path = path;
+  await invoke('notification.notify', args);
 }

@@ -146,9 +146,11 @@ describe('notifications, dialogs and the window', () => {
     expect(await isPermissionGranted()).toBe(true);
     await sendNotification('File downloaded', 'a.pdf');
     await sendNotification('Title only');
+    await sendNotification('File downloaded', 'b.pdf', '/home/u/Downloads/b.pdf');
     expect(notes.shown).toEqual([
       { title: 'File downloaded', body: 'a.pdf' },
       { title: 'Title only' },
+      { title: 'File downloaded', body: 'b.pdf', path: '/home/u/Downloads/b.pdf' },
     ]);
   });
 

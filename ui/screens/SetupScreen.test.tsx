@@ -226,6 +226,31 @@ describe('SetupScreen, settings', () => {
     expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, playSound: false, showAlerts: true });
   });
 
+  it('"Start when I log in" shows the core\'s state and applies a change at once', async () => {
+    let enabled = false;
+    const set = vi.fn((next: boolean) => {
+      enabled = next;
+      return Promise.resolve(enabled);
+    });
+    const control = { read: () => Promise.resolve(enabled), set };
+    Object.assign(services, { startAtLogin: control });
+    renderSetup();
+    await opened();
+    const box = await screen.findByRole('checkbox', { name: 'Start when I log in' });
+    await waitFor(() => expect(box).toHaveProperty('disabled', false));
+    expect(box).toHaveProperty('checked', false);
+    await userEvent.click(box);
+    expect(set).toHaveBeenLastCalledWith(true);
+    expect(box).toHaveProperty('checked', true);
+    expect(onSave).not.toHaveBeenCalled();
+
+    // A change the core refuses is undone and said.
+    set.mockRejectedValueOnce(new Error('Permission denied (os error 13)'));
+    await userEvent.click(box);
+    expect((await screen.findByRole('alert')).textContent).toBe('Permission denied (os error 13)');
+    expect(box).toHaveProperty('checked', true);
+  });
+
   it.each([
     ['Save settings', new Error('disk full'), 'disk full'],
     ['Save settings', 'bare text', 'Failed to save settings'],

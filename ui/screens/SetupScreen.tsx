@@ -21,6 +21,11 @@ export interface SetupServices {
   createFolder: (session: Session, path: string) => Promise<void>;
   /** The chosen folder, or null when the user cancelled. */
   chooseFolder: (title: string) => Promise<string | null>;
+  /** The login start, owned by the core; absent where there is none. */
+  startAtLogin?: {
+    read(): Promise<boolean>;
+    set(enabled: boolean): Promise<boolean>;
+  };
 }
 
 export interface SetupScreenProps {
@@ -59,6 +64,18 @@ export function SetupScreen({
   const [target, setTarget] = useState(() => displayedSelection(settings.watchFolder));
   const [newName, setNewName] = useState('');
   const [treeError, setTreeError] = useState<string | null>(null);
+  const [startAtLogin, setStartAtLogin] = useState<boolean | null>(null);
+  useEffect(() => {
+    services.startAtLogin?.read().then(setStartAtLogin, () => setStartAtLogin(null));
+  }, [services.startAtLogin]);
+  // Applied at once: the entry belongs to the desktop session, not to the saved settings.
+  function changeStartAtLogin(enabled: boolean): void {
+    setStartAtLogin(enabled);
+    services.startAtLogin?.set(enabled).then(setStartAtLogin, (failure: unknown) => {
+      setStartAtLogin(!enabled);
+      setError(failureText(failure, 'Cannot change the start at login.'));
+    });
+  }
 
   // Listings answered for an earlier tree (another server or user) are dropped.
   const generation = useRef(0);
@@ -266,6 +283,17 @@ export function SetupScreen({
           />
           Show alert when a file is downloaded
         </label>
+        {services.startAtLogin !== undefined && (
+          <label className="check">
+            <input
+              type="checkbox"
+              checked={startAtLogin === true}
+              disabled={startAtLogin === null}
+              onChange={(event) => changeStartAtLogin(event.target.checked)}
+            />
+            Start when I log in
+          </label>
+        )}
       </fieldset>
       {error !== null && (
         <div className="error-box" role="alert">

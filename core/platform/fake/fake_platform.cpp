@@ -189,7 +189,7 @@ void FakePlatform::request_close(std::string_view label) {
     return;
   }
   (void)hide_window(label);
-  if (close_request_handler_) close_request_handler_(label);
+  for (const auto& handler : close_request_handlers_) handler(label);
 }
 
 void FakePlatform::show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) {
@@ -218,9 +218,15 @@ void FakePlatform::answer_dialog(std::optional<std::vector<std::string>> paths) 
   answer(std::move(paths));
 }
 
-Status FakePlatform::show_notification(const std::string& title, const std::string& body) {
+Status FakePlatform::show_notification(const NotificationRequest& request, std::function<void()> on_clicked) {
   if (notification_failure) return fail(*notification_failure);
-  notifications.push_back({title, body});
+  notifications.push_back({request.title, request.body, request.path, std::move(on_clicked)});
+  return {};
+}
+
+Status FakePlatform::play_event_sound(const std::string& event_id) {
+  if (sound_failure) return fail(*sound_failure);
+  sounds_played.push_back(event_id);
   return {};
 }
 
@@ -275,6 +281,13 @@ Status FakePlatform::set_tray_menu(std::string_view id, const Menu& menu) {
 Status FakePlatform::set_tray_tooltip(std::string_view id, const std::string& tooltip) {
   if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
   tray->tooltip = tooltip;
+  return {};
+}
+
+Status FakePlatform::set_tray_icon(std::string_view id, const std::string& icon_name, const Image& image) {
+  if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+  tray->icon_name = icon_name;
+  tray->image = image;
   return {};
 }
 

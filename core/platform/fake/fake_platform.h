@@ -46,6 +46,7 @@ class FakePlatform final : public Platform {
   void quit(int exit_code) override;
 
   [[nodiscard]] std::string user_data_dir() const override { return data_dir; }
+  [[nodiscard]] std::string user_config_dir() const override { return config_dir; }
   [[nodiscard]] bool driven_by_automation() const override { return automation; }
 
   [[nodiscard]] Result<Size> window_inner_size(std::string_view label) const override;
@@ -62,14 +63,15 @@ class FakePlatform final : public Platform {
   void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) override;
   void set_page_load_handler(PageLoadHandler handler) override { page_load_handler_ = std::move(handler); }
   void set_close_request_handler(CloseRequestHandler handler) override {
-    close_request_handler_ = std::move(handler);
+    close_request_handlers_.push_back(std::move(handler));
   }
 
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override;
   void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) override;
   void show_message_dialog(const MessageDialogOptions& options, std::function<void()> closed) override;
 
-  Status show_notification(const std::string& title, const std::string& body) override;
+  Status show_notification(const NotificationRequest& request, std::function<void()> on_clicked) override;
+  Status play_event_sound(const std::string& event_id) override;
 
   void read_secret(SecretAnswer answer) override;
   void write_secret(const std::string& secret, SecretDone done) override;
@@ -80,6 +82,8 @@ class FakePlatform final : public Platform {
   [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray && tray->id == id; }
   Status set_tray_menu(std::string_view id, const Menu& menu) override;
   Status set_tray_tooltip(std::string_view id, const std::string& tooltip) override;
+  Status set_tray_icon(std::string_view id, const std::string& icon_name, const Image& image) override;
+  [[nodiscard]] bool tray_host_present() const override { return tray_host; }
 
   // --- test side ---
   // Runs posted tasks until none is left; answers how many ran.
@@ -98,6 +102,7 @@ class FakePlatform final : public Platform {
 
   // Services.
   std::string data_dir;
+  std::string config_dir;
   bool automation = false;
 
   struct WindowState {
@@ -142,9 +147,13 @@ class FakePlatform final : public Platform {
   struct Notification {
     std::string title;
     std::string body;
+    std::optional<std::string> path;
+    std::function<void()> on_clicked;
   };
   std::vector<Notification> notifications;
   std::optional<std::string> notification_failure;
+  std::vector<std::string> sounds_played;  // event ids
+  std::optional<std::string> sound_failure;
 
   std::optional<std::string> secret;          // the credential store's one item
   std::optional<std::string> secret_failure;  // every credential operation fails with it
@@ -154,6 +163,7 @@ class FakePlatform final : public Platform {
   std::optional<std::string> png_failure;        // decode_png fails with it
   std::optional<std::string> tray_menu_failure;  // set_tray_menu fails with it
   void remove_tray() { tray.reset(); }
+  bool tray_host = false;  // a panel that shows tray icons
 
   [[nodiscard]] std::vector<DeliveredEvent> events() const;
   [[nodiscard]] const ResourceProvider& resources() const { return resource_provider_; }
@@ -165,7 +175,7 @@ class FakePlatform final : public Platform {
   std::vector<std::string> open_windows_;
   WindowEventHandler window_handler_;
   PageLoadHandler page_load_handler_;
-  CloseRequestHandler close_request_handler_;
+  std::vector<CloseRequestHandler> close_request_handlers_;
   std::deque<PathsAnswer> pending_dialogs_;  // open dialogs, oldest first
   mutable std::mutex mutex_;                 // guards the two below; every other member is main-thread only
   std::deque<std::function<void()>> posted_;

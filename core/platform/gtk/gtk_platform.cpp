@@ -19,6 +19,7 @@
 #include "platform/gtk/gtk_notify.h"
 #include "platform/gtk/gtk_secret.h"
 #include "platform/gtk/gtk_signin.h"
+#include "platform/gtk/gtk_sound.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_ops.h"
 #include "platform/posix/process.h"
@@ -91,6 +92,7 @@ class GtkPlatform final : public Platform {
   [[nodiscard]] std::string user_data_dir() const override {
     return std::string(g_get_user_data_dir()) + "/" + options_.identifier;
   }
+  [[nodiscard]] std::string user_config_dir() const override { return g_get_user_config_dir(); }
   [[nodiscard]] bool driven_by_automation() const override { return options_.automation; }
 
   [[nodiscard]] Result<Size> window_inner_size(std::string_view label) const override {
@@ -136,7 +138,7 @@ class GtkPlatform final : public Platform {
   }
   void set_page_load_handler(PageLoadHandler handler) override { page_loads_ = std::move(handler); }
   void set_close_request_handler(CloseRequestHandler handler) override {
-    close_requests_ = std::move(handler);
+    close_requests_.push_back(std::move(handler));
   }
 
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override {
@@ -149,9 +151,10 @@ class GtkPlatform final : public Platform {
     run_message_dialog(find_window("main"), options, std::move(closed));
   }
 
-  Status show_notification(const std::string& title, const std::string& body) override {
-    return show_desktop_notification(options_.app_name, title, body);
+  Status show_notification(const NotificationRequest& request, std::function<void()> on_clicked) override {
+    return notifier_.show(request, std::move(on_clicked));
   }
+  Status play_event_sound(const std::string& event_id) override { return sounds_.play(event_id); }
 
   void read_secret(SecretAnswer answer) override { secret_.read(std::move(answer)); }
   void write_secret(const std::string& secret, SecretDone done) override {
@@ -172,6 +175,11 @@ class GtkPlatform final : public Platform {
     if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
     return tray_->set_tooltip(tooltip);
   }
+  Status set_tray_icon(std::string_view id, const std::string& icon_name, const Image& image) override {
+    if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+    return tray_->set_icon(icon_name, image);
+  }
+  [[nodiscard]] bool tray_host_present() const override { return tray_host_on_bus(); }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -213,7 +221,9 @@ class GtkPlatform final : public Platform {
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
   WindowEventHandler window_events_;
   PageLoadHandler page_loads_;
-  CloseRequestHandler close_requests_;
+  std::vector<CloseRequestHandler> close_requests_;
+  DesktopNotifier notifier_{options_.app_name, options_.identifier};
+  EventSounds sounds_{options_.app_name, options_.identifier};
   SecretItem secret_{options_.identifier + ".Session", options_.app_name + " session"};
   std::unique_ptr<GtkTray> tray_;
   int exit_code_ = 0;
@@ -363,8 +373,10 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
     g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) {
                        gtk_widget_hide(widget);
                        auto* closing = static_cast<WindowRecord*>(data);
-                       if (closing->platform->close_requests_)
-                         closing->platform->close_requests_(closing->label);
+                       // A handler may end the loop or destroy windows; the label outlives the record.
+                       const std::string label = closing->label;
+                       const auto handlers = closing->platform->close_requests_;
+                       for (const auto& handler : handlers) handler(label);
                        return TRUE;
                      }),
                      record.get());

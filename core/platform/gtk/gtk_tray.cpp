@@ -7,6 +7,7 @@
 #include <libdbusmenu-glib/server.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/gtk/gobject_ptr.h"
 
@@ -14,7 +15,8 @@ namespace corvella::platform::gtk {
 
 namespace {
 
-constexpr const char* kIconName = "corvella-autodownload-tray";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr std::string_view kSymbolicSuffix = "-symbolic";
 
 std::string take_message(GError* error, const char* fallback) {
   std::string message = error != nullptr ? error->message : fallback;
@@ -31,6 +33,8 @@ GObjectPtr<GdkPixbuf> to_pixbuf(const Image& image) {
 }  // namespace
 
 struct GtkTray::Impl {
+  std::string icon_dir;
+  std::string icon_name;  // the one shown
   GObjectPtr<AppIndicator> indicator;
   GObjectPtr<GtkWidget> menu;  // sunk: the indicator only borrows it
   GObjectPtr<DbusmenuMenuitem> root;
@@ -64,6 +68,23 @@ struct GtkTray::Impl {
     g_signal_connect(root.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(on_about_to_show), this);
   }
 
+  // Panels recolour the theme's symbolic icons to suit themselves. Without them (the program not
+  // installed) the built-in image goes into the private folder under a name of its own per state,
+  // so that hosts that cache by name load the new one.
+  Result<std::string> resolve(const std::string& name, const Image& image) const {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str()) != FALSE) return name;
+    std::string file_name = name;
+    if (file_name.ends_with(kSymbolicSuffix)) file_name.resize(file_name.size() - kSymbolicSuffix.size());
+    const std::string file = icon_dir + "/" + file_name + ".png";
+    auto pixbuf = to_pixbuf(image);
+    if (!pixbuf) return fail("cannot use the tray image");
+    GError* error = nullptr;
+    if (!gdk_pixbuf_save(pixbuf.get(), file.c_str(), "png", &error, nullptr)) {
+      return fail(take_message(error, "cannot write the tray image"));
+    }
+    return file_name;
+  }
+
   // The menu widget stays the same so that its exported root, and the watch on it, stay too;
   // only its entries are replaced.
   void fill(const Menu& entries) {
@@ -94,19 +115,14 @@ GtkTray::~GtkTray() {
 Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSettings& settings, TrayHandlers handlers,
                                                  const std::string& app_id, const std::string& icon_dir) {
   if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail("cannot create " + icon_dir);
-  // Status notifier hosts load the icon by name from a folder, not from memory.
-  const std::string icon_file = icon_dir + "/" + kIconName + ".png";
-  auto pixbuf = to_pixbuf(settings.image);
-  if (!pixbuf) return fail("cannot use the tray image");
-  GError* error = nullptr;
-  if (!gdk_pixbuf_save(pixbuf.get(), icon_file.c_str(), "png", &error, nullptr)) {
-    return fail(take_message(error, "cannot write the tray image"));
-  }
-
   auto impl = std::make_unique<Impl>();
+  impl->icon_dir = icon_dir;
+  auto icon = impl->resolve(settings.icon_name, settings.image);
+  if (!icon.ok()) return fail(icon.error());
+  impl->icon_name = icon.value();
   impl->handlers = std::move(handlers);
   impl->indicator = adopt(app_indicator_new_with_path(
-      app_id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str()));
+      app_id.c_str(), impl->icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str()));
   if (!impl->indicator) return fail("cannot create the tray icon");
   // Template images are a macOS notion; panels here draw the image as it is.
   impl->menu = GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
@@ -127,6 +143,37 @@ Status GtkTray::set_menu(const Menu& menu) {
 Status GtkTray::set_tooltip(const std::string& tooltip) {
   app_indicator_set_title(impl_->indicator.get(), tooltip.c_str());
   return {};
+}
+
+Status GtkTray::set_icon(const std::string& icon_name, const Image& image) {
+  auto icon = impl_->resolve(icon_name, image);
+  if (!icon.ok()) return fail(icon.error());
+  if (icon.value() == impl_->icon_name) return {};
+  impl_->icon_name = icon.value();
+  app_indicator_set_icon_full(impl_->indicator.get(), impl_->icon_name.c_str(),
+                              app_indicator_get_title(impl_->indicator.get()));
+  return {};
+}
+
+bool tray_host_on_bus() {
+  GError* error = nullptr;
+  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kWatcherName),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+  if (reply == nullptr) {
+    g_clear_error(&error);
+    return false;
+  }
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned != FALSE;
 }
 
 Result<Image> decode_png_image(std::span<const std::uint8_t> bytes) {

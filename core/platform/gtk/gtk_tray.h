@@ -26,6 +26,8 @@ class GtkTray {
   [[nodiscard]] const std::string& id() const { return id_; }
   Status set_menu(const Menu& menu);
   Status set_tooltip(const std::string& tooltip);
+  // The theme's icon of that name where the theme has one, else `image`.
+  Status set_icon(const std::string& icon_name, const Image& image);
 
  private:
   struct Impl;
@@ -33,6 +35,9 @@ class GtkTray {
   std::unique_ptr<Impl> impl_;
   std::string id_;
 };
+
+// Whether a panel that shows tray icons (a StatusNotifierWatcher) is on the session bus.
+[[nodiscard]] bool tray_host_on_bus();
 
 [[nodiscard]] Result<Image> decode_png_image(std::span<const std::uint8_t> bytes);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
@@ -60,6 +61,12 @@ Status spawn_detached(const std::string& program, const std::vector<std::string>
   // Collect the child when it ends, so no zombie lingers for the life of the program.
   std::thread([pid = pid.value()] { (void)wait_for(pid); }).detach();
   return {};
+}
+
+std::string current_executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
 }
 
 }  // namespace corvella::platform

@@ -16,6 +16,9 @@ Result<int> run_process_and_wait(const std::string& program, const std::vector<s
 // finished process is reaped in the background.
 Status spawn_detached(const std::string& program, const std::vector<std::string>& args);
 
+// The absolute path of this program's executable; empty when the system does not say.
+std::string current_executable_path();
+
 // The operating system's description of an error code, then " (os error N)".
 std::string system_error_text(int code);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,23 +145,26 @@ TEST_F(LocalCommandsTest, WriteDownloadedFile) {
             "Not a directory (os error 20)");
 }
 
-TEST_F(LocalCommandsTest, PlayNotificationSound) {
-  register_with({"/nonexistent/sound.oga", "paplay", "xdg-open"});
+TEST_F(LocalCommandsTest, PlayNotificationSoundPlaysTheCompleteEventAndStaysQuietWithoutSound) {
+  registry = std::make_unique<bridge::CommandRegistry>(fake, pool);
+  std::vector<std::string> played;
+  Status outcome;
+  register_local_commands(*registry, {platform::kSystemPrograms, "corvella.test", {}, [&] {
+                                        played.emplace_back("complete");
+                                        return outcome;
+                                      }});
   EXPECT_EQ(call("play_notification_sound", nlohmann::json::object()).value(), "null");
-  EXPECT_TRUE(started.empty());  // no sound on this system: nothing is started
+  EXPECT_EQ(played.size(), 1U);
 
-  const auto sound = dir / "complete.oga";
-  std::ofstream(sound) << "ogg";
-  const std::string sound_path = sound.string();
-  register_with({sound_path, "paplay", "xdg-open"});
-  EXPECT_EQ(call("play_notification_sound", nlohmann::json::object()).value(), "null");
-  ASSERT_EQ(started.size(), 1U);
-  EXPECT_EQ(started[0].first, "paplay");
-  EXPECT_EQ(started[0].second, std::vector<std::string>{sound_path});
-
-  spawn_result = fail("No such file or directory (os error 2)");
-  EXPECT_EQ(call("play_notification_sound", nlohmann::json::object()).error(),
-            "No such file or directory (os error 2)");
+  // No sound possible: the answer stays null, and only the first failure is logged.
+  outcome = fail("Not available");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(call("play_notification_sound", nlohmann::json::object()).value(), "null");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("Not available"), std::string::npos) << said;
+  EXPECT_TRUE(started.empty());  // no player program is started any more
 }
 
 struct LinkCase {

@@ -258,22 +258,10 @@ TEST(TrayImageTest, AnImageThatCannotBeDecodedFallsBackToTheWindowIconAndSaysSo)
   EXPECT_TRUE(harness.fake->tray->template_image);
 }
 
-TEST(TrayImageTest, WithoutAnyIconTheStartEnds) {
-  auto fake = std::make_shared<platform::FakePlatform>();
-  fake->png_failure = "not a PNG image";
-  auto events = std::make_shared<const bridge::EventBus>(fake);
-  ::testing::internal::CaptureStderr();
-  auto created = create_tray({fake, events, std::make_shared<TrayState>()}, {}, {}, 32);
-  (void)::testing::internal::GetCapturedStderr();
-  ASSERT_FALSE(created.ok());
-  EXPECT_EQ(created.error(), "app icon missing");
-  EXPECT_FALSE(fake->tray.has_value());
-}
-
 TEST(TrayImageTest, ATrayIconThatCannotBeCreatedEndsTheStart) {
   auto fake = std::make_shared<platform::FakePlatform>();
   Application app(AppIdentity{}, fake, {});
-  ASSERT_TRUE(fake->create_tray_icon({"main-tray", {}, false, "", {}}, {}).ok());  // already taken
+  ASSERT_TRUE(fake->create_tray_icon({"main-tray", "", {}, false, "", {}}, {}).ok());  // already taken
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(app.run(), 1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("fatal: Corvella Auto-Downloader could not be run"),

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "autostart/autostart.h"
+
+#include <fstream>
+
+#include "platform/posix/files.h"
+
+namespace corvella {
+
+std::string desktop_exec_argument(std::string_view argument) {
+  static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string quoted;
+  const bool needs_quotes = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
+  if (needs_quotes) quoted += '"';
+  for (char c : argument) {
+    if (needs_quotes && (c == '"' || c == '`' || c == '$' || c == '\\')) quoted += '\\';
+    if (c == '%') quoted += '%';  // a lone % would be a field code
+    quoted += c;
+  }
+  if (needs_quotes) quoted += '"';
+  // The Exec value is itself a string value, whose own escape character is the backslash.
+  std::string escaped;
+  for (char c : quoted) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::string autostart_entry(const AutostartConfig& config) {
+  std::string entry = "[Desktop Entry]\n";
+  entry += "Type=Application\n";
+  entry += "Name=" + config.app_name + "\n";
+  entry += "Comment=Downloads new files of your cloud folder as they arrive\n";
+  entry += "Exec=" + desktop_exec_argument(config.executable) + " --background\n";
+  entry += "Icon=" + config.identifier + "\n";
+  entry += "Terminal=false\n";
+  entry += "X-GNOME-Autostart-enabled=true\n";
+  return entry;
+}
+
+std::string autostart_path(const AutostartConfig& config) {
+  return config.dir + "/" + config.identifier + ".desktop";
+}
+
+bool autostart_enabled(const AutostartConfig& config) {
+  std::ifstream file(autostart_path(config));
+  if (!file) return false;
+  // Session settings switch an entry off in place rather than removing it.
+  for (std::string line; std::getline(file, line);) {
+    if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
+  }
+  return true;
+}
+
+Status set_autostart(const AutostartConfig& config, bool enabled) {
+  const std::string path = autostart_path(config);
+  if (!enabled) {
+    platform::remove_file_quietly(path);
+    if (platform::file_exists(path)) return fail("cannot remove " + path);
+    return {};
+  }
+  if (auto made = platform::create_directories(config.dir); !made) return made;
+  const std::string temporary = path + ".part";
+  auto file = platform::OutputFile::create(temporary);
+  if (!file) return fail(file.error());
+  Status written = file->write(autostart_entry(config));
+  if (written) written = file->close();
+  if (written) written = platform::rename_file(temporary, path);
+  if (!written) platform::remove_file_quietly(temporary);
+  return written;
+}
+
+void register_autostart_command(bridge::CommandRegistry& registry, AutostartConfig config) {
+  registry.add_simple("start_at_login", [config](const bridge::Args& args) -> Result<bridge::Json> {
+    auto enabled = args.optional_bool("enabled");
+    if (!enabled.ok()) return fail(enabled.error());
+    if (enabled.value()) {
+      if (auto set = set_autostart(config, *enabled.value()); !set) return fail(set.error());
+    }
+    return bridge::Json(autostart_enabled(config));
+  });
+}
+
+}  // namespace corvella

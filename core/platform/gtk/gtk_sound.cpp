@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/gtk_sound.h"
+
+#include <canberra.h>
+
+namespace corvella::platform::gtk {
+
+EventSounds::EventSounds(std::string app_name, std::string identifier)
+    : app_name_(std::move(app_name)), identifier_(std::move(identifier)) {}
+
+EventSounds::~EventSounds() {
+  if (context_ != nullptr) ca_context_destroy(context_);
+}
+
+Status EventSounds::play(const std::string& event_id) {
+  std::lock_guard guard(lock_);
+  if (context_ == nullptr) {
+    if (int made = ca_context_create(&context_); made != CA_SUCCESS) {
+      context_ = nullptr;
+      return fail(ca_strerror(made));
+    }
+    ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, app_name_.c_str(), CA_PROP_APPLICATION_ID,
+                            identifier_.c_str(), CA_PROP_APPLICATION_ICON_NAME, identifier_.c_str(), nullptr);
+  }
+  const int played = ca_context_play(context_, 0, CA_PROP_EVENT_ID, event_id.c_str(),
+                                     CA_PROP_EVENT_DESCRIPTION, "Download complete", nullptr);
+  if (played != CA_SUCCESS) return fail(ca_strerror(played));
+  return {};
+}
+
+}  // namespace corvella::platform::gtk
