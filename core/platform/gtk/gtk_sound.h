@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +23,8 @@ class EventSounds {
   EventSounds& operator=(EventSounds&&) = delete;
   ~EventSounds();
 
-  // Fails when no sound can be played (no sound server, no theme file).
+  // Fails when no sound can be played (no sound server, no theme file). After a failure the next
+  // minute's sounds fail at once: probing a machine without sound writes its own noise each time.
   Status play(const std::string& event_id);
 
  private:
@@ -30,6 +32,8 @@ class EventSounds {
   std::string identifier_;
   std::mutex lock_;
   ca_context* context_ = nullptr;  // made on the first play
+  std::chrono::steady_clock::time_point quiet_until_;
+  std::string last_error_;
 };
 
 }  // namespace corvella::platform::gtk
