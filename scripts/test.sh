@@ -17,6 +17,9 @@ say "Core: build (test preset) and unit tests"
 "$ROOT/scripts/build.sh" test
 ctest --preset test -j "$(nproc)" --label-regex unit
 
+say "Package: build the .deb, lintian, unpack, run the installed --version, validate entry and metadata"
+"$ROOT/scripts/check-package.sh" "$ROOT/build/test"
+
 if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
   say "Core: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   "$ROOT/scripts/build.sh" asan

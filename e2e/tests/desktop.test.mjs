@@ -53,6 +53,15 @@ describe('on a desktop with a tray', () => {
   });
 
   after(async () => {
+    // The next test file starts in this HOME: leave no session or settings behind.
+    await browser
+      ?.executeAsync((done) => {
+        const core = window.__corvellaCore;
+        Promise.allSettled([core.invoke('credentials.delete', {}), core.invoke('store.clear', { path: 'settings.json' })])
+          .then(() => core.invoke('store.save', { path: 'settings.json' }))
+          .then(done, done);
+      })
+      .catch(() => {});
     await program?.stop();
     await standins?.close();
     await tray?.stop();
