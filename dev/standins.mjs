@@ -30,6 +30,16 @@ export const DEFAULTS = Object.freeze({
   loginCode: '123456',
 });
 
+/** Ports named by CORVELLA_{BACKEND,STORAGE,MEMBERS,CONTROL}_PORT: test builds use their own. */
+function portsFromEnvironment() {
+  const ports = {};
+  for (const name of ['backend', 'storage', 'members', 'control']) {
+    const value = process.env[`CORVELLA_${name.toUpperCase()}_PORT`];
+    if (value !== undefined && /^\d+$/.test(value)) ports[name] = Number(value);
+  }
+  return ports;
+}
+
 function origin(host, port) {
   return port === 443 ? `https://${host}` : `https://${host}:${port}`;
 }
@@ -57,7 +67,7 @@ export async function startStandins(options = {}) {
     throw new Error(`No certificates in ${caDir} (${error.code}): run dev/make-ca.sh first`);
   }
   const domain = options.domain ?? DEFAULTS.domain;
-  const ports = { ...DEFAULTS.ports, ...options.ports };
+  const ports = { ...DEFAULTS.ports, ...portsFromEnvironment(), ...options.ports };
   const publicKey = options.publicKey ?? DEFAULTS.publicKey;
   const loginCode = String(options.loginCode ?? DEFAULTS.loginCode);
   const accounts = options.accounts ?? DEMO_ACCOUNTS;

@@ -17,6 +17,28 @@ export function programPath() {
   return process.env.CORVELLA_BINARY ?? path.join(repoRoot, 'build', 'test', 'core', 'corvella-autodownload');
 }
 
+/**
+ * The stand-ins listen where the program under test was built to find them (test builds have ports
+ * of their own, so that the demo may run meanwhile): named for dev/standins.mjs unless set already.
+ */
+function useStandinPortsOf(binary) {
+  let config;
+  try {
+    config = JSON.parse(readFileSync(path.join(path.dirname(binary), '..', 'generated', 'build-config.json'), 'utf8'));
+  } catch {
+    return; // a binary without its build folder: the stand-ins' defaults
+  }
+  const backend = Number(new URL(config.backendBase).port || 443);
+  const ports = {
+    CORVELLA_BACKEND_PORT: backend,
+    CORVELLA_STORAGE_PORT: backend + 1,
+    CORVELLA_MEMBERS_PORT: Number(new URL(config.memberstackApiOrigin).port || 443),
+    CORVELLA_CONTROL_PORT: backend + 6,
+  };
+  for (const [name, port] of Object.entries(ports)) process.env[name] ??= String(port);
+}
+useStandinPortsOf(programPath());
+
 async function freePort() {
   const server = createServer();
   server.listen(0, '127.0.0.1');
