@@ -53,15 +53,12 @@ describe('on a desktop with a tray', () => {
   });
 
   after(async () => {
-    // The next test file starts in this HOME: leave no session or settings behind.
-    await browser
-      ?.executeAsync((done) => {
-        const core = window.__corvellaCore;
-        Promise.allSettled([core.invoke('credentials.delete', {}), core.invoke('store.clear', { path: 'settings.json' })])
-          .then(() => core.invoke('store.save', { path: 'settings.json' }))
-          .then(done, done);
-      })
-      .catch(() => {});
+    // The next test file starts in this HOME: leave no session or settings behind. The page that
+    // was watching may still write its session back; the fresh page after the refresh does not.
+    if (browser) {
+      await startFresh(browser).catch(() => {});
+      await startFresh(browser).catch(() => {});
+    }
     await program?.stop();
     await standins?.close();
     await tray?.stop();

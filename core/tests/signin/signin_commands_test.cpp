@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "app/build_config.h"
 #include "support/app_harness.h"
 
 namespace corvella {
@@ -72,7 +73,8 @@ TEST(SignInCommandsTest, TheSignInWindowsPagesGetTheBridgeScriptAndNothingOfTheC
   ASSERT_EQ(settings.label, "oauth-signin");
   EXPECT_FALSE(settings.bridge);
   EXPECT_NE(settings.page_script.find("__corvellaOAuthBridgeInstalled"), std::string::npos);
-  EXPECT_NE(settings.page_script.find("\"https://members.corvella.localhost:8445\""), std::string::npos);
+  EXPECT_NE(settings.page_script.find("\"" + std::string(build::kMemberstackApiOrigin) + "\""),
+            std::string::npos);
   EXPECT_TRUE(app.fake->windows_created.at(0).page_script.empty());
   // A page of the sign-in window cannot call the core, whatever it shows.
   auto refused = app.fake->call({"oauth-signin", "corvella://app/index.html"}, "hide_oauth_popup", "{}");
