@@ -18,7 +18,6 @@
 #include "services/store/store_service.h"
 #include "services/window_service.h"
 #include "signin/signin_commands.h"
-#include "signin/signin_window_settings.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 
@@ -124,8 +123,8 @@ Status Application::setup() {
   platform_->set_close_request_handler([this](std::string_view label) {
     if (label == bridge::kMainWindowLabel) main_window_close_requested();
   });
-  // 5.
-  if (auto created = platform_->create_window(signin::sign_in_window_settings()); !created) return created;
+  // 5. The sign-in window is made by the first open_oauth_popup, not here: its page process costs
+  //    memory that a program which never signs in that way should not pay.
   // 6.
   state_->tray = std::make_shared<TrayState>();
   // 7.

@@ -18,7 +18,8 @@ using bridge::Json;
 SignInWindowConfig sign_in_window_config() {
   return {kSignInWindowLabel,
           std::string(build::kMemberstackApiOrigin),
-          {std::string(build::kMemberstackApiHost), std::string(build::kGoogleDomain)}};
+          {std::string(build::kMemberstackApiHost), std::string(build::kGoogleDomain)},
+          sign_in_window_settings()};
 }
 
 std::shared_ptr<SignInWindow> SignInWindow::create(SignInWindowDeps deps, SignInWindowConfig config) {
@@ -60,9 +61,17 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
   deps_.platform->post_to_main([self = shared_from_this(), address, reply] {
     auto& platform = *self->deps_.platform;
     if (!platform.has_window(self->label())) {
-      reply.error("Sign-in window is not ready. Quit and reopen the app.");
-      return;
+      // Made once; a window that went away after that is not made again behind the user's back.
+      if (self->window_made_) {
+        reply.error("Sign-in window is not ready. Quit and reopen the app.");
+        return;
+      }
+      if (auto made = platform.create_window(self->config_.settings); !made) {
+        reply.error("Could not create sign-in window: " + made.error());
+        return;
+      }
     }
+    self->window_made_ = true;
     platform.evaluate_in_window(self->label(), std::string(sign_in_reset_script()),
                                 [](const Result<std::string>&) {});
     if (auto blank = platform.navigate_window(self->label(), "about:blank"); !blank) {

@@ -29,6 +29,8 @@ struct SignInWindowConfig {
   std::string label;
   std::string membership_api_origin;
   SignInHosts hosts;
+  // What the window is made with on the first open; its label is `label`.
+  platform::WindowSettings settings;
 };
 // The program's own: the build's membership and Google hosts.
 [[nodiscard]] SignInWindowConfig sign_in_window_config();
@@ -51,7 +53,8 @@ class SignInWindow : public std::enable_shared_from_this<SignInWindow> {
 
   SignInWindow(SignInWindowDeps deps, SignInWindowConfig config);
 
-  // Off the main thread: resets the window, shows the address after a pause, answers `reply`.
+  // Off the main thread: makes the window on first use (a program that never signs in this way
+  // never pays for its page), resets it, shows the address after a pause, answers `reply`.
   void open(const std::string& url, const bridge::Reply& reply);
   // Main thread.
   Status focus();
@@ -75,6 +78,7 @@ class SignInWindow : public std::enable_shared_from_this<SignInWindow> {
   SignInWindowDeps deps_;
   SignInWindowConfig config_;
   SignInFlags flags_;
+  bool window_made_ = false;  // main thread
 };
 
 }  // namespace corvella::signin

@@ -7,7 +7,7 @@ namespace corvella::signin {
 
 inline constexpr const char* kSignInWindowLabel = "oauth-signin";
 
-// The sign-in window is made once, hidden, and kept for the life of the process.
+// The sign-in window is made hidden on the first sign-in, and kept for the life of the process.
 [[nodiscard]] platform::WindowSettings sign_in_window_settings();
 
 }  // namespace corvella::signin

@@ -10,7 +10,7 @@ namespace {
 
 using platform::FakePlatform;
 
-TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
+TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesTheMainWindowOnlyAndTheStates) {
   auto fake = std::make_shared<FakePlatform>();
   Application app(AppIdentity{}, fake, {});
   ASSERT_TRUE(app.setup().ok());
@@ -20,7 +20,8 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
   EXPECT_EQ(fake->processes_run[0].args, (std::vector<std::string>{"write", "com.corvella.autodownload",
                                                                    "NSAppSleepDisabled", "-bool", "YES"}));
 
-  ASSERT_EQ(fake->windows_created.size(), 2U);
+  // The sign-in window waits for the first sign-in (see the sign-in command tests).
+  ASSERT_EQ(fake->windows_created.size(), 1U);
   const auto& main = fake->windows_created[0];
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.title, "Corvella Auto-Downloader");
@@ -32,17 +33,6 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesBothWindowsAndTheStates) {
   EXPECT_EQ(main.background, (platform::Rgba{255, 255, 255, 255}));
   EXPECT_EQ(main.start_url, "app:/index.html");
   EXPECT_TRUE(main.user_agent.empty());
-
-  const auto& sign_in = fake->windows_created[1];
-  EXPECT_EQ(sign_in.label, "oauth-signin");
-  EXPECT_EQ(sign_in.title, "Sign in");
-  EXPECT_EQ(sign_in.size, (platform::Size{520, 640}));
-  EXPECT_EQ(sign_in.min_size, (platform::Size{400, 520}));
-  EXPECT_FALSE(sign_in.visible);
-  EXPECT_FALSE(sign_in.bridge);
-  EXPECT_TRUE(sign_in.hide_on_close);
-  EXPECT_EQ(sign_in.start_url, "about:blank");
-  EXPECT_NE(sign_in.user_agent.find("Version/18.0 Safari/605.1.15"), std::string::npos);
 
   ASSERT_NE(app.state().heartbeat, nullptr);
   EXPECT_FALSE(app.state().heartbeat->running);
@@ -58,20 +48,18 @@ TEST(ApplicationTest, TheAppNapToolsOutcomeNeverStopsTheStart) {
     fake->process_outcomes.emplace("defaults", outcome);
     Application app(AppIdentity{}, fake, {});
     EXPECT_TRUE(app.setup().ok());
-    EXPECT_EQ(fake->windows_created.size(), 2U);
+    EXPECT_EQ(fake->windows_created.size(), 1U);
   }
 }
 
-TEST(ApplicationTest, AWindowThatCannotBeMadeEndsTheStartWithTheFatalMessage) {
-  for (const char* label : {"main", "oauth-signin"}) {
-    auto fake = std::make_shared<FakePlatform>();
-    fake->failing_window = label;
-    Application app(AppIdentity{}, fake, {});
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(app.run(), 1);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("fatal: Corvella Auto-Downloader could not be run"), std::string::npos) << said;
-  }
+TEST(ApplicationTest, AMainWindowThatCannotBeMadeEndsTheStartWithTheFatalMessage) {
+  auto fake = std::make_shared<FakePlatform>();
+  fake->failing_window = "main";
+  Application app(AppIdentity{}, fake, {});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app.run(), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("fatal: Corvella Auto-Downloader could not be run"), std::string::npos) << said;
 }
 
 TEST(ApplicationTest, ServesTheEmbeddedPageFromItsOwnOrigin) {

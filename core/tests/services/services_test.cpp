@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "signin/signin_window_settings.h"
 #include "support/app_harness.h"
 
 namespace corvella {
@@ -197,6 +198,8 @@ TEST(DialogServiceTest, PresetAnswersExistOnlyUnderAutomationAndAnswerTheNextCho
 TEST(WindowServiceTest, OperatesOnTheMainWindowInLogicalPixels) {
   AppHarness harness;
   ASSERT_TRUE(harness.app->setup().ok());
+  // As the first sign-in would have made it.
+  ASSERT_TRUE(harness.fake->create_window(signin::sign_in_window_settings()).ok());
   EXPECT_EQ(*harness.call("window.innerSize"), (Json{{"width", 480}, {"height", 540}}));
   EXPECT_EQ(*harness.call("window.outerSize"), (Json{{"width", 480}, {"height", 570}}));
   EXPECT_EQ(*harness.call("window.setSize", {{"width", 640}, {"height", 700}}), nullptr);

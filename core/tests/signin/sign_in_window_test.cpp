@@ -69,8 +69,9 @@ class SignInWindowTest : public ::testing::Test {
       std::lock_guard lock(log_mutex);
       lines.push_back(line);
     };
-    return SignInWindow::create({fake, events, clock, schedule, log},
-                                {kSignInWindowLabel, kApiOrigin, {"members.example.test", "google.com"}});
+    return SignInWindow::create(
+        {fake, events, clock, schedule, log},
+        {kSignInWindowLabel, kApiOrigin, {"members.example.test", "google.com"}, sign_in_window_settings()});
   }
 
   struct Answer {

@@ -30,6 +30,46 @@ TEST(SignInCommandsTest, BeforeTheWindowExistsFocusFailsAndHideIsNoError) {
   EXPECT_EQ(hidden.value(), Json(nullptr));
 }
 
+TEST(SignInCommandsTest, TheFirstOpenMakesTheHiddenWindowAndLaterOnesReuseIt) {
+  AppHarness app;
+  ASSERT_TRUE(app.app->setup().ok());
+  ASSERT_EQ(app.fake->windows_created.size(), 1U) << "no sign-in window before the first sign-in";
+  EXPECT_FALSE(app.fake->has_window("oauth-signin"));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto answer = app.start("open_oauth_popup", {{"url", "https://members.corvella.localhost:8445/a"}});
+    ASSERT_TRUE(await_answer(app, answer));
+    ASSERT_TRUE(answer->value().ok()) << answer->value().error();
+  }
+  ASSERT_EQ(app.fake->windows_created.size(), 2U);
+  const auto& sign_in = app.fake->windows_created[1];
+  EXPECT_EQ(sign_in.label, "oauth-signin");
+  EXPECT_EQ(sign_in.title, "Sign in");
+  EXPECT_EQ(sign_in.size, (platform::Size{520, 640}));
+  EXPECT_EQ(sign_in.min_size, (platform::Size{400, 520}));
+  EXPECT_FALSE(sign_in.visible);
+  EXPECT_FALSE(sign_in.bridge);
+  EXPECT_TRUE(sign_in.hide_on_close);
+  EXPECT_EQ(sign_in.start_url, "about:blank");
+  EXPECT_NE(sign_in.user_agent.find("Version/18.0 Safari/605.1.15"), std::string::npos);
+}
+
+TEST(SignInCommandsTest, AWindowThatCannotBeMadeFailsTheOpenAndIsTriedAgainNextTime) {
+  AppHarness app([](platform::FakePlatform& fake) { fake.failing_window = "oauth-signin"; });
+  ASSERT_TRUE(app.app->setup().ok()) << "the start never waits for the sign-in window";
+  const Json args = {{"url", "https://members.corvella.localhost:8445/a"}};
+  auto refused = app.start("open_oauth_popup", args);
+  ASSERT_TRUE(await_answer(app, refused));
+  EXPECT_EQ(refused->value().error(), "Could not create sign-in window: cannot create window oauth-signin");
+  EXPECT_TRUE(app.fake->navigations.empty());
+
+  app.fake->failing_window.clear();
+  auto opened = app.start("open_oauth_popup", args);
+  ASSERT_TRUE(await_answer(app, opened));
+  ASSERT_TRUE(opened->value().ok()) << opened->value().error();
+  EXPECT_TRUE(app.fake->window_states.at("oauth-signin").visible);
+}
+
 TEST(SignInCommandsTest, OpenShowsTheAddressInTheHiddenWindowOffTheMainThread) {
   AppHarness app;
   ASSERT_TRUE(app.app->setup().ok());
@@ -63,12 +103,14 @@ TEST(SignInCommandsTest, OpenNamesAMissingOrWrongUrlArgument) {
   auto relative = app.start("open_oauth_popup", {{"url", "auth-provider/login"}});
   ASSERT_TRUE(await_answer(app, relative));
   EXPECT_EQ(relative->value().error(), "Invalid sign-in URL: relative URL without a base");
-  EXPECT_FALSE(app.fake->window_states.at("oauth-signin").visible);
+  EXPECT_FALSE(app.fake->has_window("oauth-signin")) << "a refused address makes no window";
 }
 
 TEST(SignInCommandsTest, TheSignInWindowsPagesGetTheBridgeScriptAndNothingOfTheCore) {
   AppHarness app;
   ASSERT_TRUE(app.app->setup().ok());
+  auto opened = app.start("open_oauth_popup", {{"url", "https://members.corvella.localhost:8445/a"}});
+  ASSERT_TRUE(await_answer(app, opened));
   const auto& settings = app.fake->windows_created.at(1);
   ASSERT_EQ(settings.label, "oauth-signin");
   EXPECT_FALSE(settings.bridge);
