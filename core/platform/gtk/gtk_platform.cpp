@@ -333,6 +333,12 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
       nullptr));
   // clang-format on
   if (record->view == nullptr) return fail("cannot create the web view of window " + settings.label);
+  if (settings.bridge) {
+    // The program's own page is small and still. Drawn without the GPU compositor its web process
+    // holds about 60 MiB less, and the first screen shows sooner.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(record->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (!settings.user_agent.empty()) {
     webkit_settings_set_user_agent(webkit_web_view_get_settings(record->view), settings.user_agent.c_str());
   }
