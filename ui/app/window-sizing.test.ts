@@ -78,6 +78,28 @@ describe('WindowSizer', () => {
     ]);
   });
 
+  it.each([
+    ['at its size already: left alone', { width: 480, height: 540 }, 300, []],
+    [
+      'too short for its content: one step',
+      { width: 480, height: 540 },
+      600,
+      [{ width: 480, height: 624 }],
+    ],
+    [
+      'too wide: one step to its size',
+      { width: 1020, height: 720 },
+      300,
+      [{ width: 480, height: 540 }],
+    ],
+  ] as const)('sizes the login screen in place, %s', async (_case, present, content, sets) => {
+    const ops = new FakeWindowOps();
+    ops.size = present;
+    ops.content = content;
+    await new WindowSizer(ops).size('login', 'change');
+    expect(ops.sets).toEqual(sets);
+  });
+
   it('runs only the last of several re-layout requests, 80 ms after it', async () => {
     vi.useFakeTimers();
     const ops = new FakeWindowOps();

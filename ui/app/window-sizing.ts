@@ -9,6 +9,12 @@ export const SCREEN_SIZES: Readonly<Record<ScreenName, { width: number; leastHei
   setup: { width: 1020, leastHeight: 520 },
 };
 
+/**
+ * Screens whose layout does not depend on the window's height: they are measured as they are, so
+ * the first screen draws at the size the window was made with instead of growing and shrinking.
+ */
+export const MEASURED_IN_PLACE: ReadonlySet<ScreenName> = new Set<ScreenName>(['loading', 'login']);
+
 /** The window is this tall at least while the page is measured, so the content can spread out. */
 export const MEASURE_FLOOR = 720;
 export const RELAYOUT_DELAY_MS = 80;
@@ -63,6 +69,13 @@ export class WindowSizer {
       if (await deps.isMaximized()) await deps.unmaximize();
       const { width } = SCREEN_SIZES[screen];
       const present = await deps.innerSize();
+      if (MEASURED_IN_PLACE.has(screen)) {
+        const needed = neededHeight(screen, deps.contentHeight());
+        if (present.width !== width || present.height !== needed) {
+          await deps.setSize({ width, height: needed });
+        }
+        return;
+      }
       const measured = measuringHeight(screen, present.height);
       await deps.setSize({ width, height: measured });
       await deps.nextFrames();
