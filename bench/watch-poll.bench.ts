@@ -1,9 +1,12 @@
-// One poll of a large watched folder. Goal: a 10,000-file poll with no new file stays under
-// 20 ms, so that a large folder never delays the next heartbeat. Run with `npm run bench` in ui/.
+// One poll of a large watched folder, at 1,000, 10,000 and 100,000 files. Goal: a 10,000-file
+// poll with no new file stays under 20 ms, so that a large folder never delays the next heartbeat.
+// Run with `npm run bench` in ui/.
 //
-// "through the core" sends the listing through the storage client and the fake core as JSON
-// text, so the poll pays for the transfer and the parse as the page does; "engine only" hands the
-// engine a listing already parsed, which is the engine's own share of the time.
+// "through the core" sends the listing through the storage client and the fake core with the
+// JSON passes of the real bridge (the page's request text, the relay's parse of the core's answer
+// and its text for the page, the page's parse), so the poll pays for the transfer and the parses
+// as the page does; the core's own encoding is native code and not counted. "engine only" hands
+// the engine a listing already parsed, which is the engine's own share of the time.
 
 import { bench, describe } from 'vitest';
 import { installFakeCore } from '../ui/platform/fake';
@@ -14,7 +17,7 @@ import { WatchEngine, type WatchEngineDeps } from '../ui/watch';
 // The fake core installs itself on the page's window; without a DOM the global object stands in.
 (globalThis as { window?: unknown }).window ??= globalThis;
 
-const FILES = 10_000;
+const SIZES = [1_000, 10_000, 100_000];
 const NEW_FILES = 100;
 const FOLDER = '/Storage/Inbox';
 const OPTIONS = { time: 2000, warmupTime: 300 };
@@ -38,12 +41,11 @@ const entry = (name: string, size: number) => ({
   last_modified: 1_765_000_000_000,
   path: `${FOLDER}/${name}`,
 });
-const baseEntries = Array.from({ length: FILES }, (_, i) => entry(`file-${i}.pdf`, 1000 + i));
-const baseJson = baseEntries.map(({ path: _path, ...listed }) => JSON.stringify(listed));
+const listedJson = (entries: ReturnType<typeof entry>[]) =>
+  entries.map(({ path: _path, ...listed }) => JSON.stringify(listed));
 const batch = (n: number) =>
   Array.from({ length: NEW_FILES }, (_, i) => entry(`new-${n}-${i}.pdf`, 500 + i));
-const batchJson = (n: number) =>
-  batch(n).map(({ path: _path, ...listed }) => JSON.stringify(listed));
+const batchJson = (n: number) => listedJson(batch(n));
 
 const core = installFakeCore()
   .answer('start_watch_heartbeat', { value: null })
@@ -51,9 +53,29 @@ const core = installFakeCore()
   .answer('download_remote_file', { value: null });
 core.useStore();
 const http = core.useHttp();
+
+// The real bridge: the page sends its call as text, which the relay parses; the relay parses the
+// core's answer and sends it on as text, which the page parses. The fake core's own copy of the
+// answer stands in for the core's encoding and the relay's first parse.
+const fake = core.bridge;
+let nextId = 1;
+window.__corvellaCore = {
+  ...fake,
+  invoke: async (name, args) => {
+    const request = JSON.parse(JSON.stringify({ id: nextId++, name, args: args ?? {} })) as {
+      id: number;
+      args: Record<string, unknown>;
+    };
+    const value = await fake.invoke(name, request.args);
+    const message = JSON.parse(JSON.stringify({ id: request.id, ok: true, value })) as {
+      value: unknown;
+    };
+    return message.value;
+  },
+};
 const sessions = new SessionExchange({ saveSession: () => Promise.resolve() });
 
-/** An engine that has absorbed the 10,000 files. */
+/** An engine that has absorbed the folder's files. */
 async function engineOver(storage: WatchEngineDeps['storage']): Promise<WatchEngine> {
   const engine = new WatchEngine(
     { ...session },
@@ -67,7 +89,11 @@ async function engineOver(storage: WatchEngineDeps['storage']): Promise<WatchEng
 }
 
 /** A folder served through the fake core; `extra` adds entries to each listing. */
-function throughCore(route: string, extra: () => string[]): WatchEngineDeps['storage'] {
+function throughCore(
+  route: string,
+  baseJson: string[],
+  extra: () => string[],
+): WatchEngineDeps['storage'] {
   http.on(
     `GET https://www.example.invalid/api/sftpgo-user/dirs?path=${encodeURIComponent(route)}`,
     () => ({
@@ -83,7 +109,10 @@ function throughCore(route: string, extra: () => string[]): WatchEngineDeps['sto
 }
 
 /** A folder whose listing is handed over already parsed. */
-function parsed(extra: () => RemoteEntry[]): WatchEngineDeps['storage'] {
+function parsed(
+  baseEntries: RemoteEntry[],
+  extra: () => RemoteEntry[],
+): WatchEngineDeps['storage'] {
   const client = new StorageClient(sessions);
   return {
     listFolder: () => Promise.resolve([...baseEntries, ...extra()]),
@@ -93,29 +122,35 @@ function parsed(extra: () => RemoteEntry[]): WatchEngineDeps['storage'] {
 
 // Each poll of "first seen" shows a batch never seen before; each poll of "downloaded" shows the
 // previous batch a second time (100 downloads and a seen-map save) and the next batch.
-let a = 0;
-let b = 0;
-let c = 0;
-let d = 0;
-const engines = {
-  coreNone: await engineOver(throughCore('/bench/a', () => [])),
-  coreFirst: await engineOver(throughCore('/bench/b', () => batchJson(++a))),
-  coreDownload: await engineOver(
-    throughCore('/bench/c', () => [...batchJson(b), ...batchJson(++b)]),
-  ),
-  onlyNone: await engineOver(parsed(() => [])),
-  onlyFirst: await engineOver(parsed(() => batch(++c))),
-  onlyDownload: await engineOver(parsed(() => [...batch(d), ...batch(++d)])),
-};
+for (const files of SIZES) {
+  const baseEntries = Array.from({ length: files }, (_, i) => entry(`file-${i}.pdf`, 1000 + i));
+  const baseJson = listedJson(baseEntries);
+  let a = 0;
+  let b = 0;
+  let c = 0;
+  let d = 0;
+  const route = (name: string) => `/bench/${files}/${name}`;
+  const engines = {
+    coreNone: await engineOver(throughCore(route('a'), baseJson, () => [])),
+    coreFirst: await engineOver(throughCore(route('b'), baseJson, () => batchJson(++a))),
+    coreDownload: await engineOver(
+      throughCore(route('c'), baseJson, () => [...batchJson(b), ...batchJson(++b)]),
+    ),
+    onlyNone: await engineOver(parsed(baseEntries, () => [])),
+    onlyFirst: await engineOver(parsed(baseEntries, () => batch(++c))),
+    onlyDownload: await engineOver(parsed(baseEntries, () => [...batch(d), ...batch(++d)])),
+  };
+  const label = files.toLocaleString('en');
 
-describe('one poll of 10,000 files, through the core', () => {
-  bench('no file new', () => engines.coreNone.pollOnce(), OPTIONS);
-  bench('100 new files, first seen', () => engines.coreFirst.pollOnce(), OPTIONS);
-  bench('100 new files downloaded', () => engines.coreDownload.pollOnce(), OPTIONS);
-});
+  describe(`one poll of ${label} files, through the core`, () => {
+    bench('no file new', () => engines.coreNone.pollOnce(), OPTIONS);
+    bench('100 new files, first seen', () => engines.coreFirst.pollOnce(), OPTIONS);
+    bench('100 new files downloaded', () => engines.coreDownload.pollOnce(), OPTIONS);
+  });
 
-describe('one poll of 10,000 files, engine only', () => {
-  bench('no file new', () => engines.onlyNone.pollOnce(), OPTIONS);
-  bench('100 new files, first seen', () => engines.onlyFirst.pollOnce(), OPTIONS);
-  bench('100 new files downloaded', () => engines.onlyDownload.pollOnce(), OPTIONS);
-});
+  describe(`one poll of ${label} files, engine only`, () => {
+    bench('no file new', () => engines.onlyNone.pollOnce(), OPTIONS);
+    bench('100 new files, first seen', () => engines.onlyFirst.pollOnce(), OPTIONS);
+    bench('100 new files downloaded', () => engines.onlyDownload.pollOnce(), OPTIONS);
+  });
+}

@@ -6,7 +6,7 @@ preset="${1:-demo}"
 cd "$ROOT"
 case "$preset" in
   # These builds trust the stand-ins' local CA, which must exist before they compile.
-  demo | test | asan) "$ROOT/dev/make-ca.sh" >/dev/null ;;
+  demo | test | bench | asan) "$ROOT/dev/make-ca.sh" >/dev/null ;;
 esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// Footprint of the real program against the stand-ins: PSS of each of its processes at the login
+// screen and while watching an unchanged folder, and the CPU time of all of them per poll over a
+// few minutes. The processes are the tree under the program's own PID. The program is started
+// directly (as a user starts it); a WebDriver session only signs in and starts watching between
+// the two measurements, and the second start resumes watching by itself.
+//
+//   unshare -n sh -c 'ip link set lo up && exec scripts/headless.sh node bench/footprint/footprint.mjs'
+//   CORVELLA_BENCH_FILES (1000), CORVELLA_BENCH_MINUTES (3; 0 measures the login screen only),
+//   CORVELLA_BINARY (build/bench's program)
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import {
+  cpuSeconds,
+  describeLoad,
+  footprint,
+  loadMeter,
+  median,
+  printFootprint,
+  processTree,
+} from '../lib/measure.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+process.env.CORVELLA_BINARY ??= path.join(repo, 'build', 'bench', 'core', 'corvella-autodownload');
+const program = process.env.CORVELLA_BINARY;
+const files = Number(process.env.CORVELLA_BENCH_FILES ?? 1000);
+const minutes = Number(process.env.CORVELLA_BENCH_MINUTES ?? 3);
+const SETTLE_MS = 8000;
+
+const { startStandins } = await import('../../dev/standins.mjs');
+const { chooseFolders, signInByCode, startFresh, startWatching } =
+  await import('../../e2e/lib/flows.mjs');
+const { startProgram } = await import('../../e2e/lib/program.mjs');
+
+/** The median of three samples a second apart, by total; its rows are printed. */
+async function settledFootprint(pid) {
+  const samples = [];
+  for (let i = 0; i < 3; i += 1) {
+    samples.push(footprint(pid));
+    await sleep(1000);
+  }
+  const middle = median(samples.map((s) => s.total));
+  return samples.find((s) => s.total === middle) ?? samples[0];
+}
+
+async function runDirect(body) {
+  const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'inherit'] });
+  try {
+    await sleep(SETTLE_MS);
+    if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
+    return await body(child.pid);
+  } finally {
+    child.kill('SIGTERM');
+    if (child.exitCode === null) await once(child, 'exit');
+  }
+}
+
+const treeCpu = (pid) => processTree(pid).reduce((sum, one) => sum + cpuSeconds(one), 0);
+/** Polls of the watched folder since `since`: its listings, counted at the service that got most. */
+function polls(standins, since) {
+  const perService = new Map();
+  for (const entry of standins.requestLog.since(since)) {
+    if (!/\/dirs\?path=/.test(entry.url) || !/Inbox/.test(entry.url)) continue;
+    perService.set(entry.service, (perService.get(entry.service) ?? 0) + 1);
+  }
+  return Math.max(0, ...perService.values());
+}
+
+const root = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-storage-'));
+const local = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-local-'));
+const inbox = path.join(root, 'Storage', 'Inbox');
+mkdirSync(inbox, { recursive: true });
+for (let i = 0; i < files; i += 1) writeFileSync(path.join(inbox, `file-${i}.pdf`), `file ${i}\n`);
+const standins = await startStandins({ storageRoot: root, log: () => {} });
+try {
+  const meter = loadMeter();
+  const login = await runDirect((pid) => settledFootprint(pid));
+  printFootprint('login screen', login);
+  console.log(describeLoad(meter.end()));
+  if (minutes > 0) await watchingFigures();
+} finally {
+  await standins.close();
+  rmSync(root, { recursive: true, force: true });
+  rmSync(local, { recursive: true, force: true });
+}
+
+async function watchingFigures() {
+  const session = await startProgram();
+  try {
+    await startFresh(session.browser);
+    await signInByCode(session.browser);
+    await chooseFolders(session.browser, 'Inbox', local);
+    await startWatching(session.browser);
+  } finally {
+    await session.stop();
+  }
+
+  await runDirect(async (pid) => {
+    const watchMeter = loadMeter();
+    const watching = await settledFootprint(pid);
+    printFootprint(`watching ${files} unchanged files`, watching);
+    const seq = standins.requestLog.since(0).at(-1)?.seq ?? 0;
+    const cpuBefore = treeCpu(pid);
+    const started = Date.now();
+    await sleep(minutes * 60_000);
+    const cpu = treeCpu(pid) - cpuBefore;
+    const wall = (Date.now() - started) / 1000;
+    const count = polls(standins, seq);
+    if (count === 0)
+      throw new Error('no poll reached the storage stand-in: is the program watching?');
+    console.log(
+      `CPU while watching: ${(cpu * 1000).toFixed(0)} ms over ${wall.toFixed(0)} s and ${count} polls: ` +
+        `${((cpu * 1000) / count).toFixed(1)} ms per poll, ${((100 * cpu) / wall).toFixed(2)} % of a core`,
+    );
+    console.log(describeLoad(watchMeter.end()));
+  });
+}
