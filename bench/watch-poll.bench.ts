@@ -8,7 +8,8 @@
 // as the page does; the core's own encoding is native code and not counted. "engine only" hands
 // the engine a listing already parsed, which is the engine's own share of the time.
 
-import { bench, describe } from 'vitest';
+import { afterAll, bench, describe } from 'vitest';
+import { describeLoad, loadMeter, median } from './lib/measure.mjs';
 import { installFakeCore } from '../ui/platform/fake';
 import { DEFAULT_SETTINGS, SessionExchange, SettingsStore, type Session } from '../ui/session';
 import { StorageClient, type RemoteEntry } from '../ui/storage';
@@ -21,6 +22,25 @@ const SIZES = [1_000, 10_000, 100_000];
 const NEW_FILES = 100;
 const FOLDER = '/Storage/Inbox';
 const OPTIONS = { time: 2000, warmupTime: 300 };
+
+// Each poll's own time, for the medians printed at the end beside the machine's load.
+const meter = loadMeter();
+const times = new Map<string, number[]>();
+function timed(name: string, poll: () => Promise<void>): () => Promise<void> {
+  return async () => {
+    const start = performance.now();
+    await poll();
+    const list = times.get(name) ?? [];
+    list.push(performance.now() - start);
+    times.set(name, list);
+  };
+}
+afterAll(() => {
+  for (const [name, list] of times) {
+    console.log(`${name}: median ${median(list).toFixed(2)} ms over ${list.length} polls`);
+  }
+  console.log(describeLoad(meter.end()));
+});
 
 const session: Session = {
   accessToken: 'tok',
@@ -142,15 +162,41 @@ for (const files of SIZES) {
   };
   const label = files.toLocaleString('en');
 
+  const core = `${label} files through the core`;
+  const only = `${label} files, engine only`;
   describe(`one poll of ${label} files, through the core`, () => {
-    bench('no file new', () => engines.coreNone.pollOnce(), OPTIONS);
-    bench('100 new files, first seen', () => engines.coreFirst.pollOnce(), OPTIONS);
-    bench('100 new files downloaded', () => engines.coreDownload.pollOnce(), OPTIONS);
+    bench(
+      'no file new',
+      timed(`${core}, no file new`, () => engines.coreNone.pollOnce()),
+      OPTIONS,
+    );
+    bench(
+      '100 new files, first seen',
+      timed(`${core}, 100 first seen`, () => engines.coreFirst.pollOnce()),
+      OPTIONS,
+    );
+    bench(
+      '100 new files downloaded',
+      timed(`${core}, 100 downloaded`, () => engines.coreDownload.pollOnce()),
+      OPTIONS,
+    );
   });
 
   describe(`one poll of ${label} files, engine only`, () => {
-    bench('no file new', () => engines.onlyNone.pollOnce(), OPTIONS);
-    bench('100 new files, first seen', () => engines.onlyFirst.pollOnce(), OPTIONS);
-    bench('100 new files downloaded', () => engines.onlyDownload.pollOnce(), OPTIONS);
+    bench(
+      'no file new',
+      timed(`${only}, no file new`, () => engines.onlyNone.pollOnce()),
+      OPTIONS,
+    );
+    bench(
+      '100 new files, first seen',
+      timed(`${only}, 100 first seen`, () => engines.onlyFirst.pollOnce()),
+      OPTIONS,
+    );
+    bench(
+      '100 new files downloaded',
+      timed(`${only}, 100 downloaded`, () => engines.onlyDownload.pollOnce()),
+      OPTIONS,
+    );
   });
 }
