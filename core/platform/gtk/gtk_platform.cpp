@@ -333,9 +333,10 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
       nullptr));
   // clang-format on
   if (record->view == nullptr) return fail("cannot create the web view of window " + settings.label);
-  if (settings.bridge) {
+  if (settings.bridge && !options_.automation) {
     // The program's own page is small and still. Drawn without the GPU compositor its web process
-    // holds about 60 MiB less, and the first screen shows sooner.
+    // holds about 45 MiB less, and the first screen shows sooner. Under WebDriver the engine keeps
+    // its default: its screenshots never answer in this mode.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(record->view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
