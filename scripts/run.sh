@@ -4,10 +4,16 @@
 # a demo storage folder and runs the program against them. Without a display it runs on a virtual
 # one, with a private D-Bus session, an unlocked keyring of its own (no prompt can appear where
 # nobody sees it) and a notification daemon; with x11vnc installed it can be watched over VNC on
-# 127.0.0.1. Ctrl-C, or Quit in the tray menu, stops every process this script started.
+# 127.0.0.1. Ctrl-C, or the program's end, stops every process this script started.
 #   CORVELLA_DEMO_FOLDER  the demo user's storage folder (default .cache/demo-storage)
 #   CORVELLA_DEMO_HOME    the headless demo's HOME (default .cache/demo-home)
+#   CORVELLA_DEMO_LOGS    where the logs go (default .cache/demo-logs)
 #   CORVELLA_VNC_PORT     the VNC port on 127.0.0.1 (default 5900)
+#   CORVELLA_DEMO_BINARY  run this build of the program instead of building the demo; the
+#                         stand-ins listen on the ports that build was made for
+#   CORVELLA_DEMO_WEBDRIVER_PORT  (scripted checks, headless only) start WebKitWebDriver on this
+#                         port of 127.0.0.1 in place of the program; a session then starts the
+#                         program (a build with --automation) inside the demo's desktop
 source "$(dirname "$0")/lib.sh"
 
 if [ "${CORVELLA_DEMO_INNER:-}" = 1 ]; then
@@ -24,12 +30,17 @@ if [ "${CORVELLA_DEMO_INNER:-}" = 1 ]; then
       -quiet >>"$CORVELLA_DEMO_LOGS/vnc.log" 2>&1 &
     helpers+=("$!")
   fi
-  "$@" >>"$CORVELLA_DEMO_LOGS/program.log" 2>&1
+  if [ -n "${CORVELLA_DEMO_WEBDRIVER_PORT:-}" ]; then
+    WebKitWebDriver --host=local --port="$CORVELLA_DEMO_WEBDRIVER_PORT" >>"$CORVELLA_DEMO_LOGS/program.log" 2>&1
+  else
+    "$@" >>"$CORVELLA_DEMO_LOGS/program.log" 2>&1
+  fi
   exit $?
 fi
 
-logs="$ROOT/.cache/demo-logs"
+logs="${CORVELLA_DEMO_LOGS:-$ROOT/.cache/demo-logs}"
 mkdir -p "$logs"
+logs="$(cd "$logs" && pwd)"
 : >"$logs/build.log"
 step() {
   # A step's output goes to the log; only a failure shows it.
@@ -44,11 +55,28 @@ step() {
     die "$what failed (whole log: $logs/build.log)"
   fi
 }
-step "Installing what is missing" "$ROOT/scripts/setup.sh"
+if [ -z "${CORVELLA_DEMO_BINARY:-}" ]; then
+  step "Installing what is missing" "$ROOT/scripts/setup.sh"
+fi
 step "Making the local CA" "$ROOT/dev/make-ca.sh"
-step "Building the demo" "$ROOT/scripts/build.sh" demo
-binary="$ROOT/build/demo/core/corvella-autodownload"
-[ -x "$binary" ] || die "the demo build did not produce $binary"
+if [ -n "${CORVELLA_DEMO_BINARY:-}" ]; then
+  binary="$(realpath "$CORVELLA_DEMO_BINARY")"
+  [ -x "$binary" ] || die "$CORVELLA_DEMO_BINARY is not a program"
+  # Test builds talk to stand-ins on ports of their own: listen where this build looks.
+  config="$(dirname "$binary")/../generated/build-config.json"
+  if [ -f "$config" ]; then
+    eval "$(node -e '
+      const config = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+      const backend = Number(new URL(config.backendBase).port || 443);
+      const members = Number(new URL(config.memberstackApiOrigin).port || 443);
+      console.log(`export CORVELLA_BACKEND_PORT=${backend} CORVELLA_STORAGE_PORT=${backend + 1}`);
+      console.log(`export CORVELLA_MEMBERS_PORT=${members} CORVELLA_CONTROL_PORT=${backend + 6}`);' "$config")"
+  fi
+else
+  step "Building the demo" "$ROOT/scripts/build.sh" demo
+  binary="$ROOT/build/demo/core/corvella-autodownload"
+  [ -x "$binary" ] || die "the demo build did not produce $binary"
+fi
 
 # The demo user's storage: its root holds "Storage", the folder the program offers.
 folder="${CORVELLA_DEMO_FOLDER:-$ROOT/.cache/demo-storage}"
@@ -100,6 +128,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   home="${CORVELLA_DEMO_HOME:-$ROOT/.cache/demo-home}"
   mkdir -p "$home/.local/share" "$home/.cache" "$home/.config" "$home/runtime"
   chmod 700 "$home/runtime"
+  # No tray host on the virtual display: closing the window ends the program.
+  stop="Ctrl-C here, or close the program's window"
   if command -v x11vnc >/dev/null; then
     watch="a VNC viewer on 127.0.0.1:${CORVELLA_VNC_PORT:-5900} (from elsewhere: ssh -L ${CORVELLA_VNC_PORT:-5900}:127.0.0.1:${CORVELLA_VNC_PORT:-5900})"
   else
@@ -112,6 +142,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- "$0" "$binary" >>"$logs/program.log" 2>&1 &
 else
   watch="on this display"
+  stop="Ctrl-C here, or Quit in the tray menu"
   setsid "$binary" >>"$logs/program.log" 2>&1 &
 fi
 program=$!
@@ -121,7 +152,7 @@ cat <<TEXT
 Corvella demo is running ($watch).
   Sign in:  $email, login code $code
   Drop files into:  $folder/Storage
-  Stop:  Ctrl-C here, or Quit in the tray menu
+  Stop:  $stop
   Logs:  $logs
 TEXT
 status=0

@@ -39,7 +39,7 @@ function useStandinPortsOf(binary) {
 }
 useStandinPortsOf(programPath());
 
-async function freePort() {
+export async function freePort() {
   const server = createServer();
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');

@@ -177,6 +177,19 @@ describe('start-up', () => {
     expect(screen.getByRole('alert').textContent).toMatch(/settings file could not be read/);
     expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
   });
+  it('keeps the login screen at 480 wide when a tray stop request comes while signed out', async () => {
+    await renderApp();
+    await waitFor(() => expect(win.inner.width).toBe(480));
+    act(() => {
+      fake.fire('tray-stop-request', null);
+    });
+    await waitFor(() => expect(storedSettings()?.watching).toBe(false));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
+    expect(fake.callsOf('window.setSize')).not.toContainEqual(
+      expect.objectContaining({ width: 1020 }),
+    );
+  });
 });
 
 describe('while watching', () => {

@@ -44,7 +44,10 @@ export function ApplicationShell({ services }: { services: AppServices }) {
     [],
   );
 
-  const screenName: ScreenName = state.loading ? 'loading' : state.screen;
+  const { session } = state;
+  // Sized as drawn below: a signed-out page shows the login screen whatever screen the state names.
+  const shownLogin = session === null || state.settings === null || state.screen === 'login';
+  const screenName: ScreenName = state.loading ? 'loading' : shownLogin ? 'login' : state.screen;
 
   // The page's load signal fires before this script has run; end-to-end tests wait for this mark,
   // set once the first screen is drawn and the window has its size.
@@ -83,7 +86,6 @@ export function ApplicationShell({ services }: { services: AppServices }) {
     };
   }, [controller]);
 
-  const { session } = state;
   const wide = !state.loading && state.screen === 'setup' && session !== null;
   const relayout = (screen: ScreenName) => () => {
     if (isCorePresent()) sizer.requestRelayout(screen);
