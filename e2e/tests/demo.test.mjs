@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { remote } from 'webdriverio';
 
-import { chooseFolders, signInByCode, startWatching, waitFor } from '../lib/flows.mjs';
+import { bodyText, chooseFolders, signInByCode, startWatching, waitFor } from '../lib/flows.mjs';
 import { freePort, programPath, repoRoot, waitForPageReady } from '../lib/program.mjs';
 
 /** Pids of the live processes whose environment holds `marker`: everything run.sh started. */
@@ -101,8 +101,14 @@ describe('the demo command without a display', () => {
     await signInByCode(browser, sign[1], sign[2]);
     await chooseFolders(browser, 'Inbox', local);
     await startWatching(browser);
+    // A poll has counted the folder's one file, so the baseline is done: what comes now is new.
+    await waitFor(
+      async () => (await bodyText(browser)).includes('1 file(s) currently in watch folder'),
+      'the first poll',
+      30000,
+    );
     writeFileSync(path.join(drop[1].trim(), 'Inbox', 'dropped.txt'), 'from the demo check\n');
-    await waitFor(() => existsSync(path.join(local, 'dropped.txt')), 'the dropped file to arrive');
+    await waitFor(() => existsSync(path.join(local, 'dropped.txt')), 'the dropped file to arrive', 60000);
     assert.equal(readFileSync(path.join(local, 'dropped.txt'), 'utf8'), 'from the demo check\n');
 
     // The session went into the demo's own keyring: an unlocked one, so no prompt stood in the way.

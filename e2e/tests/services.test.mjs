@@ -218,6 +218,8 @@ describe('the services the page may call', () => {
       height: window.innerHeight,
     }));
     assert.deepEqual(await invoke(browser, 'window.innerSize'), { value: seen });
+    // Signed out, the tray's Stop watching above must not have given the login screen the wide frame.
+    assert.equal(seen.width, 480);
     await browser.execute(() => {
       window.__e2eResized = [];
       window.__corvellaCore.listen('window-resized', (size) => window.__e2eResized.push(size));
