@@ -80,14 +80,17 @@ void Application::register_commands() {
   download::register_download_command(
       registry_, std::make_shared<download::Downloader>(download::download_client_config(),
                                                         std::string(build::SERVICE_DOMAIN), schedule));
-  local::register_local_commands(registry_, {platform::kSystemPrograms,
-                                             std::string(build::SERVICE_DOMAIN),
-                                             {},
-                                             [platform = std::weak_ptr(platform_)]() -> Status {
-                                               auto live = platform.lock();
-                                               if (!live) return fail("no platform");
-                                               return live->play_event_sound("complete");
-                                             }});
+  const local::LocalCommandsConfig local{platform::kSystemPrograms,
+                                         std::string(build::SERVICE_DOMAIN),
+                                         {},
+                                         [platform = std::weak_ptr(platform_)]() -> Status {
+                                           auto live = platform.lock();
+                                           if (!live) return fail("no platform");
+                                           return live->play_event_sound("complete");
+                                         }};
+  local::register_local_commands(registry_, local);
+  // A link the user clicks in the main window follows the same rule as the page's external links.
+  platform_->set_link_handler([local](std::string_view url) { (void)local::open_external_url(local, url); });
   register_heartbeat_commands(
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
   register_tray_commands(

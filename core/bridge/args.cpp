@@ -65,4 +65,11 @@ Result<Json> Args::required_value(std::string_view key) const {
   return *value;
 }
 
+Result<std::string> Args::required_path(std::string_view key) const {
+  auto text = required_string(key);
+  if (text.ok() && text.value().find('\0') != std::string::npos)
+    return invalid(key, "contains a NUL character");
+  return text;
+}
+
 }  // namespace corvella::bridge

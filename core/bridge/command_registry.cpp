@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "bridge/access.h"
+#include "bridge/json_limits.h"
 
 namespace corvella::bridge {
 
@@ -46,6 +47,17 @@ void CommandRegistry::dispatch(const platform::CallOrigin& origin, std::string_v
     return;
   }
 
+  // Both checked on the text, before the parser or anything recursive sees it.
+  if (args_json.size() > kMaxMessageBytes) {
+    reply.error("invalid args for command `" + std::string(name) + "`: larger than " +
+                std::to_string(kMaxMessageBytes) + " bytes");
+    return;
+  }
+  if (nests_deeper_than(args_json, kMaxJsonNesting)) {
+    reply.error("invalid args for command `" + std::string(name) + "`: nested deeper than " +
+                std::to_string(kMaxJsonNesting) + " levels");
+    return;
+  }
   Json args = args_json.empty() ? Json(nullptr) : Json::parse(args_json, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) {
     reply.error("invalid args for command `" + std::string(name) + "`: not JSON");

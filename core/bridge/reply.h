@@ -6,10 +6,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "util/indexed_ordered_map.h"
 
 namespace corvella::bridge {
 
-using Json = nlohmann::ordered_json;
+// Keys keep the order they were given in; lookups are hashed.
+using Json = nlohmann::basic_json<IndexedOrderedMap>;
 
 // The answer to one call. Copies share one answer: the first of ok() or error() wins and the rest
 // are ignored. Callable from any thread; the answer itself is always delivered on the main thread.

@@ -121,7 +121,7 @@ std::string status_failure(const net::ResponseHead& head, std::optional<std::str
 
 Result<DownloadArgs> read_download_args(const bridge::Args& args) {
   DownloadArgs out;
-  if (auto r = take(args.required_string("localPath"), out.localPath); !r) return fail(r.error());
+  if (auto r = take(args.required_path("localPath"), out.localPath); !r) return fail(r.error());
   if (auto r = take(args.required_string("downloadUrl"), out.downloadUrl); !r) return fail(r.error());
   if (auto r = take(args.required_string("authMode"), out.authMode); !r) return fail(r.error());
   if (auto r = take(args.optional_string("accessToken"), out.accessToken); !r) return fail(r.error());

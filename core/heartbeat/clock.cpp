@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "heartbeat/clock.h"
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace corvella {
 
-void SteadySleepClock::sleep_for(std::chrono::milliseconds duration) {
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_until(deadline);
+bool SteadySleepClock::sleep_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  // The predicate never holds: only the deadline or the stop request ends the wait.
+  (void)woken.wait_until(lock, stop, std::chrono::steady_clock::now() + duration, [] { return false; });
+  return !stop.stop_requested();
 }
 
 }  // namespace corvella

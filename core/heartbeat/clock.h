@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 
 namespace corvella {
 
@@ -16,12 +17,15 @@ class SleepClock {
   virtual ~SleepClock() = default;
 
   // Returns once the whole duration has passed, however often the sleep is interrupted.
-  virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+  void sleep_for(std::chrono::milliseconds duration) { (void)sleep_unless_stopped(duration, {}); }
+  // As sleep_for, but returns false as soon as a stop is requested on `stop`, so a sleeping
+  // thread can be ended at once instead of sleeping out its interval.
+  virtual bool sleep_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop) = 0;
 };
 
 class SteadySleepClock final : public SleepClock {
  public:
-  void sleep_for(std::chrono::milliseconds duration) override;
+  bool sleep_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop) override;
 };
 
 }  // namespace corvella

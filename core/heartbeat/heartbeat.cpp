@@ -12,17 +12,17 @@ namespace {
 // Far beyond any useful interval, and small enough that steady_clock::now() + it cannot overflow.
 constexpr std::uint64_t kLongestSleepMs = std::uint64_t{1} << 40;  // about 35 years
 
-void run_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state, std::uint64_t my_generation,
-                   std::chrono::milliseconds interval, SleepClock& clock, const BeatFn& beat) {
+void run_heartbeat(const std::stop_token& stop, std::chrono::milliseconds interval, SleepClock& clock,
+                   const BeatFn& beat) {
   beat();
-  if (!state->running) return;
-  for (;;) {
-    if (state->generation != my_generation) return;
-    clock.sleep_for(interval);
-    if (!state->running || state->generation != my_generation) return;
-    beat();
-    if (!state->running) return;
-  }
+  while (clock.sleep_unless_stopped(interval, stop)) beat();
+}
+
+// Caller holds state.mutex.
+void end_thread(WatchHeartbeatState& state) {
+  if (!state.thread.joinable()) return;
+  state.thread.request_stop();
+  state.thread.join();
 }
 }  // namespace
 
@@ -36,12 +36,14 @@ std::chrono::milliseconds heartbeat_interval(std::optional<std::uint64_t> interv
 void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
                            std::chrono::milliseconds interval, std::shared_ptr<SleepClock> clock,
                            BeatFn beat) {
-  const std::uint64_t my_generation = ++state->generation;
+  const std::lock_guard lock(state->mutex);
+  end_thread(*state);
+  ++state->generation;
   state->running = true;
   try {
-    std::thread([state, my_generation, interval, clock = std::move(clock), beat = std::move(beat)] {
-      run_heartbeat(state, my_generation, interval, *clock, beat);
-    }).detach();
+    state->thread =
+        std::jthread([interval, clock = std::move(clock), beat = std::move(beat)](
+                         const std::stop_token& stop) { run_heartbeat(stop, interval, *clock, beat); });
   } catch (const std::system_error& error) {
     // Without its thread the watch loop would silently never run; there is no sound way on.
     std::fprintf(stderr, "heartbeat thread could not be started: %s\n", error.what());
@@ -50,8 +52,10 @@ void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
 }
 
 void stop_watch_heartbeat(WatchHeartbeatState& state) {
+  const std::lock_guard lock(state.mutex);
   state.running = false;
   ++state.generation;
+  end_thread(state);
 }
 
 }  // namespace corvella

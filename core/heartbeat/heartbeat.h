@@ -6,17 +6,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "heartbeat/clock.h"
 
 namespace corvella {
 
-// Shared by the two commands and every heartbeat thread; registered once at setup, never replaced.
+// Shared by the two commands; registered once at setup, never replaced. The heartbeat thread does
+// not hold it, so dropping the last reference stops and joins the thread.
 struct WatchHeartbeatState {
   std::atomic<bool> running{false};
-  // Raised on every start and stop; a thread lives only while it still holds the current value.
+  // Raised on every start and stop.
   std::atomic<std::uint64_t> generation{0};
+  std::mutex mutex;     // guards `thread`: start and stop may come from any thread
+  std::jthread thread;  // the one heartbeat thread, or none
 };
 
 inline constexpr std::chrono::milliseconds kDefaultHeartbeatInterval{10000};
@@ -28,12 +33,13 @@ inline constexpr std::chrono::milliseconds kMinimumHeartbeatInterval{2000};
 // Emits one "watch-heartbeat"; called from the heartbeat thread and must be safe there.
 using BeatFn = std::function<void()>;
 
-// Starts a detached thread that beats at once and then every interval until the generation moves
-// on. An earlier thread is not touched: it ends by itself at its next check.
+// Starts a thread that beats at once and then every interval until stopped. An earlier thread is
+// woken and joined first, so at most one heartbeat thread exists at any time.
 void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
                            std::chrono::milliseconds interval, std::shared_ptr<SleepClock> clock,
                            BeatFn beat);
 
+// Wakes and joins the heartbeat thread; it gives no beat after this returns.
 void stop_watch_heartbeat(WatchHeartbeatState& state);
 
 }  // namespace corvella

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "download/download.h"
@@ -64,6 +65,28 @@ Status ensure_directory(const std::string& path) {
   return platform::create_directories(path);
 }
 
+}  // namespace
+
+std::string temporary_name_for(std::string_view name) {
+  constexpr std::string_view kSuffix = ".part";
+  if (name.size() + kSuffix.size() <= kNameMax) return std::string(name) + std::string(kSuffix);
+  // Too long for the file system with the suffix: a shortened name, told apart from other long
+  // names with the same beginning by a hash of the whole name.
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string_view>{}(name));
+  std::size_t keep = kNameMax - kSuffix.size() - 1 - 16;
+  // Never cut a UTF-8 sequence in two.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(name.substr(0, keep)) + "~" + hash + std::string(kSuffix);
+}
+
+namespace {
+
+std::string temporary_path_for(const std::string& path) {
+  std::filesystem::path target(path);
+  return (target.parent_path() / temporary_name_for(target.filename().string())).string();
+}
+
 // Written beside the target and renamed over it, so a failed write never leaves half a file where
 // a good one was.
 Status write_downloaded_file(const std::string& path, const std::string& data_base64) {
@@ -74,7 +97,7 @@ Status write_downloaded_file(const std::string& path, const std::string& data_ba
   if (!parent.empty()) {
     if (auto made = platform::create_directories(parent); !made) return made;
   }
-  const std::string temporary = download::part_path_for(path);
+  const std::string temporary = temporary_path_for(path);
   auto file = platform::OutputFile::create(temporary);
   if (!file) return fail(file.error());
   Status written = file->write(bytes.value());
@@ -85,16 +108,6 @@ Status write_downloaded_file(const std::string& path, const std::string& data_ba
   return written;
 }
 
-Status open_external_url(const LocalCommandsConfig& config, std::string_view text) {
-  auto url = net::parse_url(trim_unicode_space(text));
-  if (!url) return fail("Invalid URL: " + url.error());
-  if (url->scheme() != "https") return fail("Only HTTPS links are allowed");
-  if (!url->host_record() || url->hostname().empty()) return fail("URL missing host");
-  if (!download::is_service_host(url->hostname(), config.service_domain))
-    return fail("URL host is not allowed");
-  return config.spawn(std::string(config.programs.link_opener), {url->href()});
-}
-
 Result<bridge::Json> to_null(const Status& status) {
   if (!status) return fail(status.error());
   return bridge::Json(nullptr);
@@ -102,15 +115,26 @@ Result<bridge::Json> to_null(const Status& status) {
 
 }  // namespace
 
+Status open_external_url(const LocalCommandsConfig& config, std::string_view text) {
+  auto url = net::parse_url(trim_unicode_space(text));
+  if (!url) return fail("Invalid URL: " + url.error());
+  if (url->scheme() != "https") return fail("Only HTTPS links are allowed");
+  if (!url->host_record() || url->hostname().empty()) return fail("URL missing host");
+  if (!download::is_service_host(url->hostname(), config.service_domain))
+    return fail("URL host is not allowed");
+  const SpawnFn& spawn = config.spawn ? config.spawn : SpawnFn(platform::spawn_detached);
+  return spawn(std::string(config.programs.link_opener), {url->href()});
+}
+
 void register_local_commands(bridge::CommandRegistry& registry, LocalCommandsConfig config) {
   if (!config.spawn) config.spawn = platform::spawn_detached;
   registry.add_simple("ensure_directory", [](const bridge::Args& args) -> Result<bridge::Json> {
-    auto path = args.required_string("path");
+    auto path = args.required_path("path");
     if (!path) return fail(path.error());
     return to_null(ensure_directory(path.value()));
   });
   registry.add_simple("write_downloaded_file", [](const bridge::Args& args) -> Result<bridge::Json> {
-    auto path = args.required_string("path");
+    auto path = args.required_path("path");
     if (!path) return fail(path.error());
     auto data = args.required_string("dataBase64");
     if (!data) return fail(data.error());

@@ -47,10 +47,13 @@ struct WindowSettings {
   std::string page_script;
 };
 
-// Who sent a call: the label of the window and the address of the page it showed at that moment.
+// Who sent a call: the window, the address its view showed at that moment, and the calling
+// document itself as the bridge's private script world sees it (a page cannot change that).
 struct CallOrigin {
   std::string window_label;
   std::string page_url;
+  std::string document_origin{};  // "scheme://host[:port]", or "null" for an opaque origin
+  bool top_frame = false;
 };
 
 // Answers one call exactly once, on the main thread. The JSON text is the command's value.
@@ -128,6 +131,9 @@ using WindowEventHandler = std::function<void(std::string_view label, const Wind
 
 // A page of a window finished loading, with its address. Main thread.
 using PageLoadHandler = std::function<void(std::string_view label, std::string_view url)>;
+// The user clicked an https link in a window with the bridge that leads away from the program's own
+// pages; the window stays where it is and this decides what to do with the address. Main thread.
+using LinkHandler = std::function<void(std::string_view url)>;
 // The user asked to close a hide_on_close window; the platform has already hidden it. Main thread.
 // Every handler installed hears every request and checks the label itself.
 using CloseRequestHandler = std::function<void(std::string_view label)>;
@@ -197,6 +203,7 @@ class Platform {
   virtual Status navigate_window(std::string_view label, const std::string& url) = 0;
   virtual void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) = 0;
   virtual void set_page_load_handler(PageLoadHandler handler) = 0;
+  virtual void set_link_handler(LinkHandler handler) = 0;
   virtual void set_close_request_handler(CloseRequestHandler handler) = 0;
 
   // Dialogs, shown over the main window when it exists. Main thread.

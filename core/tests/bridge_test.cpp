@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "bridge/access.h"
+#include "bridge/json_limits.h"
 #include "platform/fake/fake_platform.h"
 #include "support/manual_clock.h"
 
@@ -23,25 +24,63 @@ struct AccessCase {
 
 class AccessTest : public ::testing::TestWithParam<AccessCase> {};
 
-TEST_P(AccessTest, OnlyTheMainWindowShowingTheEmbeddedPageIsGranted) {
-  EXPECT_EQ(bridge::is_call_granted(GetParam().origin), GetParam().granted)
-      << GetParam().origin.window_label << " " << GetParam().origin.page_url;
+TEST_P(AccessTest, OnlyTheTopDocumentOfTheEmbeddedOriginInTheMainWindowIsGranted) {
+  const auto& origin = GetParam().origin;
+  EXPECT_EQ(bridge::is_call_granted(origin), GetParam().granted)
+      << origin.window_label << " " << origin.page_url << " " << origin.document_origin << " "
+      << origin.top_frame;
 }
+
+constexpr const char* kApp = "corvella://app";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AccessTest,
-    ::testing::Values(AccessCase{{"main", "corvella://app/index.html"}, true},
-                      AccessCase{{"main", "corvella://app/"}, true},
-                      AccessCase{{"main", "corvella://app/index.html?x=1#y"}, true},
-                      AccessCase{{"oauth-signin", "corvella://app/index.html"}, false},
-                      AccessCase{{"oauth-signin", "https://accounts.google.com/"}, false},
-                      AccessCase{{"main", "https://www.corvella.com/index.html"}, false},
-                      AccessCase{{"main", "corvella://app.example.com/index.html"}, false},
-                      AccessCase{{"main", "corvella://app@example.com/"}, false},
-                      AccessCase{{"main", "corvella://appx/"}, false},
-                      AccessCase{{"main", "corvella://app"}, false},
-                      AccessCase{{"main", "about:blank"}, false}, AccessCase{{"main", ""}, false},
-                      AccessCase{{"Main", "corvella://app/index.html"}, false}));
+    ::testing::Values(
+        AccessCase{{"main", "corvella://app/index.html", kApp, true}, true},
+        AccessCase{{"main", "corvella://app/", kApp, true}, true},
+        AccessCase{{"main", "corvella://app/index.html?x=1#y", kApp, true}, true},
+        AccessCase{{"oauth-signin", "corvella://app/index.html", kApp, true}, false},
+        AccessCase{{"oauth-signin", "https://accounts.google.com/", "https://accounts.google.com", true},
+                   false},
+        AccessCase{{"main", "https://www.corvella.com/index.html", kApp, true}, false},
+        AccessCase{{"main", "corvella://app.example.com/index.html", kApp, true}, false},
+        AccessCase{{"main", "corvella://app@example.com/", kApp, true}, false},
+        AccessCase{{"main", "corvella://appx/", kApp, true}, false},
+        AccessCase{{"main", "corvella://app", kApp, true}, false},
+        AccessCase{{"main", "about:blank", kApp, true}, false}, AccessCase{{"main", "", kApp, true}, false},
+        AccessCase{{"Main", "corvella://app/index.html", kApp, true}, false},
+        // A remote document still running while the view already names our page.
+        AccessCase{{"main", "corvella://app/index.html", "http://127.0.0.1:8000", true}, false},
+        AccessCase{{"main", "corvella://app/index.html", "null", true}, false},
+        AccessCase{{"main", "corvella://app/index.html", "", true}, false},
+        AccessCase{{"main", "corvella://app/index.html", "corvella://app.evil", true}, false},
+        AccessCase{{"main", "corvella://app/index.html", "corvella://app/", true}, false},
+        // A frame of our own origin inside the page.
+        AccessCase{{"main", "corvella://app/index.html", kApp, false}, false}));
+
+struct NestingCase {
+  std::string text;
+  std::size_t limit;
+  bool deeper;
+};
+
+class NestingTest : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(NestingTest, CountsArraysAndObjectsButNotBracketsInStrings) {
+  EXPECT_EQ(bridge::nests_deeper_than(GetParam().text, GetParam().limit), GetParam().deeper)
+      << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NestingTest,
+    ::testing::Values(NestingCase{"", 0, false}, NestingCase{"1", 0, false}, NestingCase{"{}", 0, true},
+                      NestingCase{"{}", 1, false}, NestingCase{R"({"a":[{}]})", 2, true},
+                      NestingCase{R"({"a":[{}]})", 3, false},
+                      NestingCase{"[[],[],[]]", 2, false},  // siblings do not add up
+                      NestingCase{R"(["[[[", "{{"])", 1, false},
+                      NestingCase{R"(["\"[[["])", 1, false},    // an escaped quote stays in the string
+                      NestingCase{R"(["\\", [[]]])", 2, true},  // an escaped backslash ends nothing
+                      NestingCase{"]]]][[", 1, true}));         // malformed: the parser refuses it later
 
 // The registry as the program wires it, on the fake platform.
 class RegistryTest : public ::testing::Test {
@@ -53,6 +92,14 @@ class RegistryTest : public ::testing::Test {
   std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
   Application app{AppIdentity{}, fake, {.clock = clock, .workers = 2}};
 };
+
+TEST_F(RegistryTest, ACallFromAForeignDocumentIsRefusedWhateverTheViewShows) {
+  const CallOrigin remote{"main", "corvella://app/index.html", "https://attacker.example", true};
+  auto answer = fake->call(remote, "start_watch_heartbeat", "{}");
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_NE((*answer)->error().find("not allowed"), std::string::npos);
+  EXPECT_EQ(app.state().heartbeat->generation, 0U);
+}
 
 TEST_F(RegistryTest, ACallFromTheSignInWindowIsRefusedEveryTimeWithNoEffect) {
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -85,6 +132,65 @@ TEST_F(RegistryTest, UnknownNamesAndMalformedArgumentsFailWithTheCommandsName) {
   }
   // No arguments at all reads as an empty object.
   EXPECT_TRUE((*fake->call(kMainPage, "stop_watch_heartbeat", ""))->ok());
+}
+
+// Nested arrays inside the argument object: `levels` counts the object itself.
+std::string nested_args(std::size_t levels) {
+  return R"({"intervalMs":5000,"deep":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+TEST_F(RegistryTest, DeepOrLargeArgumentsAreRefusedNamingTheCommandAndTheNextCallIsAnswered) {
+  struct Case {
+    std::string args;
+    const char* reason;
+  };
+  const std::vector<Case> refused = {
+      {nested_args(65), "nested deeper than 64 levels"},
+      {nested_args(100'000), "nested deeper than 64 levels"},
+      {R"({"a":")" + std::string(bridge::kMaxMessageBytes, 'x') + R"("})", "larger than"},
+  };
+  for (const auto& [args, reason] : refused) {
+    auto answer = fake->call(kMainPage, "start_watch_heartbeat", args);
+    ASSERT_TRUE(answer->has_value());
+    ASSERT_FALSE((*answer)->ok());
+    EXPECT_NE((*answer)->error().find("`start_watch_heartbeat`"), std::string::npos) << (*answer)->error();
+    EXPECT_NE((*answer)->error().find(reason), std::string::npos) << (*answer)->error();
+    EXPECT_EQ(app.state().heartbeat->generation, 0U);
+  }
+  // Brackets inside strings are text, and 64 levels are still fine.
+  EXPECT_TRUE(
+      (*fake->call(kMainPage, "stop_watch_heartbeat", R"({"text":")" + std::string(1000, '[') + R"("})"))
+          ->ok());
+  EXPECT_TRUE(
+      (*fake->call(kMainPage, "event.emit",
+                   R"({"event":"deep","payload":)" + std::string(63, '[') + std::string(63, ']') + "}"))
+          ->ok());
+  ASSERT_EQ(fake->events().size(), 1U);
+  EXPECT_TRUE((*fake->call(kMainPage, "start_watch_heartbeat", nested_args(64)))->ok());
+}
+
+// {"event":"many","payload":{"0":0,"1":0,...}} with `keys` keys.
+std::string many_keys_args(int keys) {
+  std::string args = R"({"event":"many","payload":{)";
+  for (int i = 0; i < keys; ++i) args += (i == 0 ? "\"" : ",\"") + std::to_string(i) + "\":0";
+  return args + "}}";
+}
+
+// A linear lookup per key made these take minutes; the suite's time limit catches that, and
+// bench/bridge times it.
+TEST_F(RegistryTest, ObjectsOfVeryManyKeysAreRefusedBySizeOrReadInLinearTime) {
+  auto refused = fake->call(kMainPage, "event.emit", many_keys_args(1'000'000));
+  ASSERT_FALSE((*refused)->ok());
+  EXPECT_NE((*refused)->error().find("`event.emit`: larger than"), std::string::npos) << (*refused)->error();
+
+  auto answer = fake->call(kMainPage, "event.emit", many_keys_args(200'000));
+  ASSERT_TRUE((*answer)->ok()) << (*answer)->error();
+  ASSERT_EQ(fake->events().size(), 1U);
+  const auto payload = bridge::Json::parse(fake->events()[0].payload_json);
+  ASSERT_EQ(payload.size(), 200'000U);
+  EXPECT_EQ(payload.begin().key(), "0");
+  EXPECT_EQ((--payload.end()).key(), "199999");
+  EXPECT_EQ(payload.at("123456"), 0);
 }
 
 struct BadArgument {

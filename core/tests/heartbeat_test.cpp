@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "support/manual_clock.h"
@@ -117,6 +118,28 @@ TEST_F(HeartbeatThreadTest, StopThenStartWithinOneIntervalLeavesOnlyTheNewThread
   ASSERT_TRUE(beats->await(3));
   ASSERT_TRUE(clock->await_sleeps(3));
   expect_no_more_beats_than(3);
+}
+
+// Live threads of this process, as the kernel counts them.
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// Real sleeps of an hour: a thread that is not woken on stop or restart would still be there.
+TEST(HeartbeatLifetimeTest, ManyStartsAndStopsLeaveAtMostOneThread) {
+  auto state = std::make_shared<WatchHeartbeatState>();
+  auto clock = std::make_shared<SteadySleepClock>();
+  const std::size_t before = thread_count();
+  for (int i = 0; i < 1000; ++i) {
+    start_watch_heartbeat(state, std::chrono::hours(1), clock, [] {});
+    if (i % 2 == 0) stop_watch_heartbeat(*state);  // stop/start and restart without a stop alike
+    EXPECT_LE(thread_count(), before + 1) << "after cycle " << i;
+    if (thread_count() > before + 1) break;
+  }
+  stop_watch_heartbeat(*state);
+  EXPECT_EQ(thread_count(), before);
 }
 
 TEST(HeartbeatStateTest, StopWithoutStartOnlyMovesTheGeneration) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,33 @@ TEST(WorkerPoolTest, TasksRunOffTheCallersThreadAndAllFinishBeforeDestruction) {
   }
   EXPECT_EQ(done, 100);
   EXPECT_FALSE(on_caller);
+}
+
+// Workers sleep on the earliest deadline while other threads keep growing the timer queue, which
+// reallocates it under them. Meant to be run under AddressSanitizer.
+TEST(WorkerPoolTest, SchedulingTimersFromManyThreadsWhileWorkersWaitIsSafe) {
+  constexpr int kThreads = 8;
+  constexpr int kTimersEach = 400;
+  std::atomic<int> ran{0};
+  {
+    WorkerPool pool(4);
+    // Far-off timers keep every worker waiting on a deadline while the queue grows.
+    for (int i = 0; i < 4; ++i) pool.submit_after(1h, [] {});
+    std::vector<std::thread> schedulers;
+    for (int t = 0; t < kThreads; ++t) {
+      schedulers.emplace_back([&pool, &ran, t] {
+        for (int i = 0; i < kTimersEach; ++i) {
+          pool.submit_after(std::chrono::milliseconds((i * 7 + t) % 5), [&ran] { ++ran; });
+          if (i % 50 == 0) std::this_thread::yield();
+        }
+      });
+    }
+    for (auto& scheduler : schedulers) scheduler.join();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ran < kThreads * kTimersEach && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(ran, kThreads * kTimersEach);
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ struct WorkerPool::Impl {
       if (timers.empty()) {
         wake.wait(lock);
       } else {
-        wake.wait_until(lock, timers.top().due);
+        // A copy: wait_until reads the deadline again after waking, by which time a submit_after
+        // on another thread may have reallocated the queue under a reference.
+        const Clock::time_point due = timers.top().due;
+        wake.wait_until(lock, due);
       }
     }
   }

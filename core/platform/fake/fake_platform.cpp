@@ -75,10 +75,25 @@ int FakePlatform::run_pending() {
   }
 }
 
+namespace {
+// "scheme://host[:port]" of an address, as a browser's relay would report it.
+std::string origin_of(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return "null";
+  const auto authority_end = url.find_first_of("/?#", scheme_end + 3);
+  return std::string(url.substr(0, authority_end));
+}
+}  // namespace
+
 FakePlatform::Answer FakePlatform::call(const CallOrigin& origin, std::string_view name,
                                         std::string_view args_json) {
+  CallOrigin sender = origin;
+  if (sender.document_origin.empty()) {
+    sender.document_origin = origin_of(sender.page_url);
+    sender.top_frame = true;
+  }
   auto answer = std::make_shared<std::optional<Result<std::string>>>();
-  call_handler_(origin, name, args_json, [answer](Result<std::string> reply) { *answer = std::move(reply); });
+  call_handler_(sender, name, args_json, [answer](Result<std::string> reply) { *answer = std::move(reply); });
   return answer;
 }
 

@@ -62,6 +62,7 @@ class FakePlatform final : public Platform {
   Status navigate_window(std::string_view label, const std::string& url) override;
   void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) override;
   void set_page_load_handler(PageLoadHandler handler) override { page_load_handler_ = std::move(handler); }
+  void set_link_handler(LinkHandler handler) override { link_handler_ = std::move(handler); }
   void set_close_request_handler(CloseRequestHandler handler) override {
     close_request_handlers_.push_back(std::move(handler));
   }
@@ -88,7 +89,8 @@ class FakePlatform final : public Platform {
   // --- test side ---
   // Runs posted tasks until none is left; answers how many ran.
   int run_pending();
-  // A call from a page, as the platform would pass it on. The answer is filled in when the reply
+  // A call from a page, as the platform would pass it on. Without a document origin the call comes
+  // from the top document of the page at `page_url`. The answer is filled in when the reply
   // arrives, which for a worker command is after run_pending().
   using Answer = std::shared_ptr<std::optional<Result<std::string>>>;
   Answer call(const CallOrigin& origin, std::string_view name, std::string_view args_json);
@@ -131,6 +133,10 @@ class FakePlatform final : public Platform {
   // Answers the oldest unanswered evaluation; false when none waits.
   bool answer_evaluation(Result<std::string> json);
   void fire_page_load(std::string_view label, std::string_view url);
+  // The user clicked an https link leading away from the program's pages.
+  void click_external_link(std::string_view url) {
+    if (link_handler_) link_handler_(url);
+  }
   // The user's close button: a hide_on_close window is hidden and the handler told, as on a desktop.
   void request_close(std::string_view label);
 
@@ -175,6 +181,7 @@ class FakePlatform final : public Platform {
   std::vector<std::string> open_windows_;
   WindowEventHandler window_handler_;
   PageLoadHandler page_load_handler_;
+  LinkHandler link_handler_;
   std::vector<CloseRequestHandler> close_request_handlers_;
   std::deque<PathsAnswer> pending_dialogs_;  // open dialogs, oldest first
   mutable std::mutex mutex_;                 // guards the two below; every other member is main-thread only

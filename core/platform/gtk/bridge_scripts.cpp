@@ -60,22 +60,40 @@ const std::string_view kPageHandleScript = R"JS((() => {
   });
 })();)JS";
 
+// The sender is read here, in the private world, where the page cannot replace what `self.origin`
+// and `window.top` answer; the core grants nothing to another origin or a sub-frame.
 const std::string_view kRelayScript = R"JS((() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvella;
   if (!handler) return;
+  const APP_ORIGIN = 'corvella://app';
+  const sender = () => ({ origin: String(self.origin), topFrame: window.top === window });
   const respond = (message) =>
     document.dispatchEvent(new CustomEvent('corvella-core:response', { detail: JSON.stringify(message) }));
   document.addEventListener('corvella-core:request', (event) => {
     if (typeof event.detail !== 'string') return;
-    let id;
-    try { id = JSON.parse(event.detail).id; } catch { return; }
-    handler.postMessage(event.detail).then(
+    let request;
+    try { request = JSON.parse(event.detail); } catch { return; }
+    if (request === null || typeof request !== 'object') return;
+    const id = request.id;
+    const name = String(request.name);
+    let message;
+    try {
+      const args = JSON.stringify(request.args === undefined ? {} : request.args);
+      message = JSON.stringify({ ...sender(), name, args: args === undefined ? '{}' : args });
+    } catch (error) {
+      respond({ id, ok: false, error: 'invalid args for command `' + name + '`: ' + String(error && error.message) });
+      return;
+    }
+    handler.postMessage(message).then(
       (value) => respond({ id, ok: true, value: JSON.parse(value) }),
       (error) => respond({ id, ok: false, error: String(error && error.message !== undefined ? error.message : error) }));
   });
-  window.__corvellaDeliver = (event, payload) =>
+  window.__corvellaDeliver = (event, payload) => {
+    const { origin, topFrame } = sender();
+    if (origin !== APP_ORIGIN || !topFrame) return;
     document.dispatchEvent(new CustomEvent('corvella-core:event', { detail: JSON.stringify({ event, payload }) }));
+  };
 })();)JS";
 
 }  // namespace corvella::platform::gtk

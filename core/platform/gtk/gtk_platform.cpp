@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "bridge/access.h"
 #include "embed/embedded_files.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gobject_ptr.h"
@@ -137,6 +138,7 @@ class GtkPlatform final : public Platform {
     evaluate_for_json(view, script, std::move(answer));
   }
   void set_page_load_handler(PageLoadHandler handler) override { page_loads_ = std::move(handler); }
+  void set_link_handler(LinkHandler handler) override { links_ = std::move(handler); }
   void set_close_request_handler(CloseRequestHandler handler) override {
     close_requests_.push_back(std::move(handler));
   }
@@ -186,6 +188,8 @@ class GtkPlatform final : public Platform {
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer record);
   static void on_window_destroyed(GtkWidget* widget, gpointer record);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer record);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
@@ -221,6 +225,7 @@ class GtkPlatform final : public Platform {
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
   WindowEventHandler window_events_;
   PageLoadHandler page_loads_;
+  LinkHandler links_;
   std::vector<CloseRequestHandler> close_requests_;
   DesktopNotifier notifier_{options_.app_name, options_.identifier};
   EventSounds sounds_{options_.app_name, options_.identifier};
@@ -296,13 +301,16 @@ void GtkPlatform::serve(WebKitURISchemeRequest* request) {
 }
 
 void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
+  // Only documents of the embedded files get the handle and the relay.
+  const std::string pattern = std::string(kAppOriginPrefix) + "/*";
+  const char* const allow_list[] = {pattern.c_str(), nullptr};
   auto* handle = webkit_user_script_new(kPageHandleScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, handle);
   webkit_user_script_unref(handle);
   auto* relay = webkit_user_script_new_for_world(kRelayScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
-                                                 nullptr, nullptr);
+                                                 allow_list, nullptr);
   webkit_user_content_manager_add_script(content, relay);
   webkit_user_script_unref(relay);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
@@ -345,6 +353,16 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
   }
   const GdkRGBA background = to_gdk(settings.background);
   webkit_web_view_set_background_color(record->view, &background);
+  if (settings.bridge) {
+    g_signal_connect(record->view, "decide-policy", G_CALLBACK(&GtkPlatform::on_decide_policy), record.get());
+    // A refused navigation must not leave an error page of the foreign address in its place.
+    g_signal_connect(
+        record->view, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer) -> gboolean {
+          return uri != nullptr && !bridge::is_app_url(uri) ? TRUE : FALSE;
+        }),
+        nullptr);
+  }
 
   record->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (record->window == nullptr) return fail("cannot create window " + settings.label);
@@ -445,6 +463,9 @@ void GtkPlatform::deliver_event(std::string_view label, std::string_view event,
                                 std::string_view payload_json) {
   auto it = windows_.find(std::string(label));
   if (it == windows_.end() || !it->second->bridge) return;
+  // The relay checks the document's origin as well; this spares a foreign page even the call.
+  const char* uri = webkit_web_view_get_uri(it->second->view);
+  if (uri == nullptr || !bridge::is_app_url(uri)) return;
   const std::string script = "window.__corvellaDeliver && window.__corvellaDeliver(" +
                              nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) +
                              ");";
@@ -480,7 +501,16 @@ void GtkPlatform::handle_message(WindowRecord& record, JSCValue* value, WebKitSc
       auto text = adopt(jsc_value_new_string(context.get(), result.value().c_str()));
       webkit_script_message_reply_return_value(reply, text.get());
     } else {
-      webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+      // A NUL would end the C string early and cut the text there; it is shown escaped instead.
+      std::string text;
+      for (const char c : result.error()) {
+        if (c == '\0') {
+          text += "\\u0000";
+        } else {
+          text += c;
+        }
+      }
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
     }
     webkit_script_message_reply_unref(reply);
   };
@@ -489,18 +519,59 @@ void GtkPlatform::handle_message(WindowRecord& record, JSCValue* value, WebKitSc
     answer(fail("malformed call"));
     return;
   }
+  // The relay's own envelope: the sender as its private world saw it, the name, and the arguments
+  // as JSON text, which the registry checks for size and depth before parsing.
   GCharPtr text(jsc_value_to_string(value));
   auto message = nlohmann::json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+  if (!message.is_object() || !message.contains("name") || !message["name"].is_string() ||
+      !message.contains("args") || !message["args"].is_string() || !message.contains("origin") ||
+      !message["origin"].is_string() || !message.contains("topFrame") || !message["topFrame"].is_boolean()) {
     answer(fail("malformed call"));
     return;
   }
-  // The view's address at the moment of the call, not the one it was created with: a main window
-  // that has been navigated elsewhere must lose its access.
+  // The view's address at the moment of the call: a window navigated elsewhere loses its access.
   const char* uri = webkit_web_view_get_uri(record.view);
-  const CallOrigin origin{record.label, uri != nullptr ? uri : ""};
-  const std::string args = message.contains("args") ? message["args"].dump() : "{}";
-  call_handler_(origin, message["name"].get<std::string>(), args, std::move(answer));
+  const CallOrigin origin{record.label, uri != nullptr ? uri : "", message["origin"].get<std::string>(),
+                          message["topFrame"].get<bool>()};
+  call_handler_(origin, message["name"].get<std::string>(), message["args"].get<std::string>(),
+                std::move(answer));
+}
+
+// Windows with the bridge show the program's own pages and nothing else. WebKit does not tell a
+// navigation of the top frame from one of a sub-frame until the response, so the top frame's
+// document of another origin is refused there, before it is shown; an https link the user clicked
+// goes to the link handler instead, and no navigation ever opens a new window.
+gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer data) {
+  auto* record = static_cast<WindowRecord*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (uri != nullptr && bridge::is_app_url(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  auto* navigation =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+  const std::string address = uri != nullptr ? uri : "";
+  const bool ours = bridge::is_app_url(address);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && ours) return FALSE;
+  const bool clicked =
+      webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      webkit_navigation_action_is_user_gesture(navigation) != FALSE;
+  if (clicked && !ours && address.rfind("https://", 0) == 0 && record->platform->links_) {
+    webkit_policy_decision_ignore(decision);
+    record->platform->links_(address);
+    return TRUE;
+  }
+  // Sub-frames may load other origins: their documents get neither the handle nor the relay.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void GtkPlatform::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

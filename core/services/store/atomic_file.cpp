@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/process.h"
@@ -60,10 +63,27 @@ std::string parent_folder(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
+constexpr std::string_view kTempMarker = ".tmp-";
+constexpr std::size_t kTempRandom = 6;  // mkostemp's "XXXXXX"
+constexpr std::size_t kNameMax = 255;
+
+bool is_temporary_name(std::string_view name) {
+  if (name.size() <= kTempMarker.size() + kTempRandom) return false;
+  const auto tail = name.substr(name.size() - kTempRandom);
+  return name.substr(name.size() - kTempRandom - kTempMarker.size(), kTempMarker.size()) == kTempMarker &&
+         std::all_of(tail.begin(), tail.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 // `temp` names the temporary file once it exists, and is emptied again once it has been renamed.
 Status write_temp_and_rename(const std::string& path, std::string& temp, std::string_view bytes,
                              const AtomicWriteHooks& hooks) {
-  const std::string pattern = path + ".tmp-XXXXXX";
+  // The name is shortened where the marker would push it past the file system's limit.
+  const std::filesystem::path target(path);
+  std::string base = target.filename().string();
+  base.resize(std::min(base.size(), kNameMax - kTempMarker.size() - kTempRandom));
+  const std::string pattern =
+      (target.parent_path() / (base + std::string(kTempMarker) + std::string(kTempRandom, 'X'))).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
@@ -96,6 +116,16 @@ Status write_file_atomically(const std::string& path, std::string_view bytes, co
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) (void)::fsync(dir.get());
   return {};
+}
+
+void remove_stale_temporaries(const std::string& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_temporary_name(it->path().filename().string()) && it->is_regular_file(error)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 Result<std::optional<std::string>> read_whole_file(const std::string& path) {

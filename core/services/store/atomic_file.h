@@ -21,6 +21,10 @@ struct AtomicWriteHooks {
 Status write_file_atomically(const std::string& path, std::string_view bytes,
                              const AtomicWriteHooks& hooks = {});
 
+// Removes the temporary files an interrupted save left in `folder`; run at start, when no save is
+// under way.
+void remove_stale_temporaries(const std::string& folder);
+
 // The whole file, or nullopt when it does not exist.
 Result<std::optional<std::string>> read_whole_file(const std::string& path);
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "bridge/json_limits.h"
+
 namespace corvella::services {
 
 bool KeyValueStore::is_plain_file_name(std::string_view name) {
@@ -20,7 +22,10 @@ Result<KeyValueStore::Opened> KeyValueStore::read(const std::string& name) {
     documents_[name] = Document::object();
     return Opened{false};
   }
-  auto parsed = Document::parse(*text.value(), nullptr, /*allow_exceptions=*/false);
+  // Too deep a file is damaged too: everything below would recurse once per level.
+  auto parsed = bridge::nests_deeper_than(*text.value(), bridge::kMaxJsonNesting)
+                    ? Document(nlohmann::detail::value_t::discarded)
+                    : Document::parse(*text.value(), nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_discarded() && parsed.is_object()) {
     documents_[name] = std::move(parsed);
     return Opened{false};

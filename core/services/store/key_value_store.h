@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "services/store/atomic_file.h"
+#include "util/indexed_ordered_map.h"
 #include "util/result.h"
 
 namespace corvella::services {
@@ -16,15 +17,18 @@ namespace corvella::services {
 class KeyValueStore {
  public:
   // Keys keep the order in which they were first set, in memory and in the file.
-  using Document = nlohmann::ordered_json;
+  using Document = nlohmann::basic_json<IndexedOrderedMap>;  // the bridge's own JSON type
 
   struct Opened {
     // The file could not be read as a JSON object: it was set aside and the document starts empty.
     bool damaged = false;
   };
 
+  // Made once at start: removes what interrupted saves left behind.
   explicit KeyValueStore(std::string folder, AtomicWriteHooks hooks = {})
-      : folder_(std::move(folder)), hooks_(std::move(hooks)) {}
+      : folder_(std::move(folder)), hooks_(std::move(hooks)) {
+    if (!folder_.empty()) remove_stale_temporaries(folder_);
+  }
 
   // A plain file name: not empty, no "/", not "." or "..".
   [[nodiscard]] static bool is_plain_file_name(std::string_view name);

@@ -13,7 +13,7 @@ using bridge::Json;
 using Document = KeyValueStore::Document;
 
 Result<std::string> read_path(const Args& args) {
-  auto path = args.required_string("path");
+  auto path = args.required_path("path");
   if (!path.ok()) return path;
   if (!KeyValueStore::is_plain_file_name(path.value())) {
     return args.invalid("path", R"(expected a plain file name (not empty, no "/", not "." or ".."))");
@@ -31,18 +31,29 @@ Json opened_answer(const KeyValueStore::Opened& opened) {
   return Json{{"damaged", opened.damaged}};
 }
 
-using DocumentOp = std::function<Result<Json>(Document& doc, const Args& args)>;
+// What an operation does to its document, with its arguments already read.
+using DocumentChange = std::function<Result<Json>(Document& doc)>;
+// Reads and checks an operation's arguments other than the path.
+using DocumentOp = std::function<Result<DocumentChange>(const Args& args)>;
 
-// A row that works on one open document; the document is opened first when it is not yet.
+// A row that works on one open document. Every argument is read and checked before the document
+// is opened, since opening may read the file or set a damaged one aside.
 void add_document_row(bridge::CommandRegistry& registry, std::string name,
                       const std::shared_ptr<KeyValueStore>& store, DocumentOp op) {
   registry.add_simple(std::move(name), [store, op = std::move(op)](const Args& args) -> Result<Json> {
     auto path = read_path(args);
     if (!path.ok()) return fail(path.error());
+    auto change = op(args);
+    if (!change.ok()) return fail(change.error());
     auto doc = store->document(path.value());
     if (!doc.ok()) return fail(doc.error());
-    return op(*doc.value(), args);
+    return change.value()(*doc.value());
   });
+}
+
+// An operation that takes no argument besides the path.
+DocumentOp without_args(DocumentChange change) {
+  return [change = std::move(change)](const Args&) -> Result<DocumentChange> { return change; };
 }
 
 }  // namespace
@@ -69,54 +80,63 @@ void register_store_service(bridge::CommandRegistry& registry, const std::shared
     return Json(nullptr);
   });
 
-  add_document_row(registry, "store.get", store, [](Document& doc, const Args& args) -> Result<Json> {
+  add_document_row(registry, "store.get", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
     if (!key.ok()) return fail(key.error());
-    auto it = doc.find(key.value());
-    return it == doc.end() ? Json(nullptr) : to_bridge(*it);
+    return DocumentChange([key = key.value()](Document& doc) -> Result<Json> {
+      auto it = doc.find(key);
+      return it == doc.end() ? Json(nullptr) : to_bridge(*it);
+    });
   });
-  add_document_row(registry, "store.set", store, [](Document& doc, const Args& args) -> Result<Json> {
+  add_document_row(registry, "store.set", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
     if (!key.ok()) return fail(key.error());
     // The argument reader treats null like an absent key; both store null, which is a value too.
     auto value = args.required_value("value");
-    doc[key.value()] = value.ok() ? Document(value.value()) : Document(nullptr);
-    return Json(nullptr);
+    return DocumentChange(
+        [key = key.value(),
+         value = value.ok() ? Document(value.value()) : Document(nullptr)](Document& doc) -> Result<Json> {
+          doc[key] = value;
+          return Json(nullptr);
+        });
   });
-  add_document_row(registry, "store.has", store, [](Document& doc, const Args& args) -> Result<Json> {
+  add_document_row(registry, "store.has", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
     if (!key.ok()) return fail(key.error());
-    return Json(doc.contains(key.value()));
+    return DocumentChange(
+        [key = key.value()](Document& doc) -> Result<Json> { return Json(doc.contains(key)); });
   });
-  add_document_row(registry, "store.delete", store, [](Document& doc, const Args& args) -> Result<Json> {
+  add_document_row(registry, "store.delete", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
     if (!key.ok()) return fail(key.error());
-    return Json(doc.erase(key.value()) > 0);
+    return DocumentChange(
+        [key = key.value()](Document& doc) -> Result<Json> { return Json(doc.erase(key) > 0); });
   });
   // The store has no defaults, so resetting it is clearing it.
   for (const char* name : {"store.clear", "store.reset"}) {
-    add_document_row(registry, name, store, [](Document& doc, const Args&) -> Result<Json> {
-      doc = Document::object();
-      return Json(nullptr);
-    });
+    add_document_row(registry, name, store, without_args([](Document& doc) -> Result<Json> {
+                       doc = Document::object();
+                       return Json(nullptr);
+                     }));
   }
-  add_document_row(registry, "store.keys", store, [](Document& doc, const Args&) -> Result<Json> {
-    Json keys = Json::array();
-    for (const auto& [key, value] : doc.items()) keys.push_back(key);
-    return keys;
-  });
-  add_document_row(registry, "store.values", store, [](Document& doc, const Args&) -> Result<Json> {
-    Json values = Json::array();
-    for (const auto& [key, value] : doc.items()) values.push_back(to_bridge(value));
-    return values;
-  });
-  add_document_row(registry, "store.entries", store, [](Document& doc, const Args&) -> Result<Json> {
-    Json entries = Json::array();
-    for (const auto& [key, value] : doc.items()) entries.push_back(Json::array({key, to_bridge(value)}));
-    return entries;
-  });
+  add_document_row(registry, "store.keys", store, without_args([](Document& doc) -> Result<Json> {
+                     Json keys = Json::array();
+                     for (const auto& [key, value] : doc.items()) keys.push_back(key);
+                     return keys;
+                   }));
+  add_document_row(registry, "store.values", store, without_args([](Document& doc) -> Result<Json> {
+                     Json values = Json::array();
+                     for (const auto& [key, value] : doc.items()) values.push_back(to_bridge(value));
+                     return values;
+                   }));
+  add_document_row(registry, "store.entries", store, without_args([](Document& doc) -> Result<Json> {
+                     Json entries = Json::array();
+                     for (const auto& [key, value] : doc.items())
+                       entries.push_back(Json::array({key, to_bridge(value)}));
+                     return entries;
+                   }));
   add_document_row(registry, "store.length", store,
-                   [](Document& doc, const Args&) -> Result<Json> { return Json(doc.size()); });
+                   without_args([](Document& doc) -> Result<Json> { return Json(doc.size()); }));
 }
 
 }  // namespace corvella::services

@@ -112,6 +112,55 @@ TEST_F(LocalCommandsTest, EnsureDirectory) {
   EXPECT_NE(call("ensure_directory", nlohmann::json::object()).error().find("`path`"), std::string::npos);
 }
 
+TEST_F(LocalCommandsTest, PathsWithANulAreRefusedAndNothingIsWritten) {
+  const std::string cut = (dir / "a").string();
+  const std::string with_nul = cut + std::string("\0b", 2);
+  for (const auto& [command, args] : std::vector<std::pair<const char*, nlohmann::json>>{
+           {"ensure_directory", {{"path", with_nul}}},
+           {"write_downloaded_file", {{"path", with_nul}, {"dataBase64", "aGVsbG8="}}}}) {
+    auto answer = call(command, args);
+    ASSERT_FALSE(answer.ok()) << command;
+    EXPECT_EQ(answer.error(),
+              "invalid args `path` for command `" + std::string(command) + "`: contains a NUL character");
+    EXPECT_FALSE(fs::exists(cut)) << command;
+  }
+}
+
+struct TemporaryNameCase {
+  std::string name;
+  std::string expected_start;
+};
+
+class TemporaryNameTest : public ::testing::TestWithParam<TemporaryNameCase> {};
+
+TEST_P(TemporaryNameTest, FitsTheFileSystemsNameLimit) {
+  const std::string temporary = temporary_name_for(GetParam().name);
+  EXPECT_LE(temporary.size(), kNameMax);
+  EXPECT_TRUE(temporary.starts_with(GetParam().expected_start)) << temporary;
+  EXPECT_TRUE(temporary.ends_with(".part")) << temporary;
+  EXPECT_NE(temporary, GetParam().name);
+}
+
+const std::string kLongAscii(255, 'a');
+// 85 three-byte characters: 255 bytes that must not be cut inside a character.
+const std::string kLongUtf8 = [] {
+  std::string text;
+  for (int i = 0; i < 85; ++i) text += "\xE2\x82\xAC";
+  return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TemporaryNameTest,
+    ::testing::Values(TemporaryNameCase{"f.bin", "f.bin.part"},
+                      TemporaryNameCase{std::string(250, 'a'), std::string(250, 'a') + ".part"},
+                      TemporaryNameCase{std::string(251, 'a'), std::string(233, 'a') + "~"},
+                      TemporaryNameCase{kLongAscii, std::string(233, 'a') + "~"},
+                      TemporaryNameCase{kLongUtf8, kLongUtf8.substr(0, 231) + "~"}));
+
+TEST(TemporaryNameTest, LongNamesWithTheSameBeginningGetDifferentTemporaries) {
+  EXPECT_NE(temporary_name_for(std::string(254, 'a') + "1"), temporary_name_for(std::string(254, 'a') + "2"));
+}
+
 TEST_F(LocalCommandsTest, WriteDownloadedFile) {
   const auto target = dir / "new" / "sub" / "f.bin";
   EXPECT_EQ(call("write_downloaded_file", {{"path", target.string()}, {"dataBase64", "aGVsbG8="}}).value(),
@@ -130,6 +179,12 @@ TEST_F(LocalCommandsTest, WriteDownloadedFile) {
             "Invalid file data: Invalid symbol 10, offset 4.");
   EXPECT_EQ(read(target), "keep me");
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
+
+  // Any valid final name can be written, the longest included.
+  const auto longest = dir / std::string(255, 'x');
+  EXPECT_EQ(call("write_downloaded_file", {{"path", longest.string()}, {"dataBase64", "aGVsbG8="}}).value(),
+            "null");
+  EXPECT_EQ(read(longest), "hello");
 
   // The path is checked before the data is looked at.
   EXPECT_EQ(call("write_downloaded_file", {{"path", "rel"}, {"dataBase64", "!"}}).error(),

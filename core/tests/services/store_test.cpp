@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "services/store/key_value_store.h"
 #include "support/app_harness.h"
@@ -120,6 +121,54 @@ TEST_P(StorePathTest, IsRefusedWithTheArgumentAndTheOperationNamed) {
 INSTANTIATE_TEST_SUITE_P(Table, StorePathTest,
                          ::testing::Values("", ".", "..", "../escaped.json", "sub/settings.json",
                                            "/etc/passwd", "settings.json/", std::string("a\0b", 3)));
+
+// A damaged file is set aside when its document is opened; a call with a bad argument must be
+// refused before that happens, so it leaves the folder exactly as it was.
+TEST_F(StoreServiceTest, ABadArgumentIsRefusedBeforeAnyFileIsTouched) {
+  std::filesystem::create_directories(folder.file("data"));
+  std::ofstream(folder.file("data/settings.json")) << "{damaged";
+  for (const auto& [operation, args] :
+       std::vector<std::pair<const char*, Json>>{{"store.get", settings()},
+                                                 {"store.set", settings({{"key", 5}})},
+                                                 {"store.has", settings({{"key", nullptr}})},
+                                                 {"store.delete", settings({{"key", Json::array()}})}}) {
+    auto answer = harness.call(operation, args);
+    ASSERT_FALSE(answer.ok()) << operation;
+    EXPECT_NE(answer.error().find("`key`"), std::string::npos) << answer.error();
+    EXPECT_EQ(folder.names("data"), (std::vector<std::string>{"settings.json"})) << operation;
+  }
+}
+
+TEST(KeyValueStoreTest, TemporariesOfAnInterruptedSaveAreRemovedAtStartAndNothingElse) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.file("data/webview"));
+  for (const char* name : {"settings.json", "settings.json.tmp-a1B2c3", "x.tmp-Zz9900", "notes.tmp-abc",
+                           "settings.json.damaged", "webview/cache.tmp-a1B2c3"}) {
+    std::ofstream(folder.file("data/" + std::string(name))) << "x";
+  }
+  services::KeyValueStore store(folder.file("data"));
+  EXPECT_EQ(folder.names("data"),
+            (std::vector<std::string>{"notes.tmp-abc", "settings.json", "settings.json.damaged", "webview"}));
+  EXPECT_TRUE(std::filesystem::exists(folder.file("data/webview/cache.tmp-a1B2c3")));
+}
+
+TEST(KeyValueStoreTest, LongestNamesAndTooDeepFilesAreHandled) {
+  TempFolder folder;
+  services::KeyValueStore store(folder.file("data"));
+  // The temporary name must fit the file system's limit too.
+  const std::string longest(255, 'n');
+  ASSERT_TRUE(store.open(longest).ok());
+  (*store.document(longest).value())["k"] = 1;
+  ASSERT_TRUE(store.save(longest).ok()) << store.save(longest).error();
+  EXPECT_EQ(folder.names("data"), (std::vector<std::string>{longest}));
+
+  // Nested past the bridge's limit: kept aside as damaged instead of recursing through it.
+  std::ofstream(folder.file("data/deep.json"))
+      << "{\"a\":" << std::string(100'000, '[') << std::string(100'000, ']') << "}";
+  auto opened = store.open("deep.json");
+  ASSERT_TRUE(opened.ok());
+  EXPECT_TRUE(opened.value().damaged);
+}
 
 TEST_F(StoreServiceTest, MissingArgumentsAreNamed) {
   auto no_path = harness.call("store.get", {{"key", "k"}});

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 #include "heartbeat/clock.h"
@@ -15,12 +16,13 @@ namespace corvella::testing {
 // deadline; the test can wait until a given number of sleeps have begun.
 class ManualClock final : public SleepClock {
  public:
-  void sleep_for(std::chrono::milliseconds duration) override {
+  bool sleep_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop) override {
     std::unique_lock lock(mutex_);
     const auto deadline = now_ + duration;
     requested_.push_back(duration);
     changed_.notify_all();
-    changed_.wait(lock, [&] { return now_ >= deadline || released_; });
+    const bool woke = changed_.wait(lock, stop, [&] { return now_ >= deadline || released_; });
+    return woke && !released_;  // released: as if stopped, so no thread loops on a dead clock
   }
 
   void advance(std::chrono::milliseconds by) {
@@ -49,7 +51,7 @@ class ManualClock final : public SleepClock {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;
   std::chrono::milliseconds now_{0};
   std::vector<std::chrono::milliseconds> requested_;
   bool released_ = false;

@@ -41,9 +41,10 @@ class TempFolder {
     std::ifstream in(file(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  [[nodiscard]] std::vector<std::string> names() const {
+  // Sorted names in the folder, or in a folder inside it.
+  [[nodiscard]] std::vector<std::string> names(const std::string& inside = "") const {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
+    for (const auto& entry : std::filesystem::directory_iterator(inside.empty() ? path_ : file(inside)))
       found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
