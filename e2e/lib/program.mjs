@@ -9,6 +9,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 
+import { startTrayHost } from './tray-host.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '../..');
 export const artifactsDir = path.join(repoRoot, 'e2e', 'artifacts');
@@ -109,10 +111,38 @@ async function waitForDriver(port, driver) {
 }
 
 /**
+ * CORVELLA_TRAY_HOST=1: every program gets a stand-in tray host (the sanitizer build needs one,
+ * as the tray library's fallback without a host reads out of bounds). Tests that need "no tray
+ * host" skip themselves then.
+ */
+export const trayHostForEveryProgram = process.env.CORVELLA_TRAY_HOST === '1';
+
+/**
  * Starts WebKitWebDriver and, through it, the program with --automation.
  * Returns { browser, stop }; stop() ends the session, the program and the driver.
  */
 export async function startProgram() {
+  if (!trayHostForEveryProgram) return startProgramItself();
+  const trayHost = await startTrayHost();
+  try {
+    const program = await startProgramItself();
+    return {
+      ...program,
+      stop: async () => {
+        try {
+          await program.stop();
+        } finally {
+          await trayHost.stop();
+        }
+      },
+    };
+  } catch (error) {
+    await trayHost.stop();
+    throw error;
+  }
+}
+
+async function startProgramItself() {
   mkdirSync(artifactsDir, { recursive: true });
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
