@@ -95,9 +95,10 @@ class IndexedOrderedMap {
 
   template <class K>
   std::pair<iterator, bool> emplace(K&& key, T&& value) {
-    if (auto it = find(key); it != end()) return {it, false};
-    items_.emplace_back(std::forward<K>(key), std::move(value));
-    add_to_index(items_.size() - 1);
+    // One hash lookup both finds an existing key and claims the place for a new one.
+    auto [slot, added] = index_.try_emplace(Key(key), items_.size());
+    if (!added) return {items_.begin() + static_cast<difference_type>(slot->second), false};
+    items_.emplace_back(slot->first, std::move(value));
     return {std::prev(items_.end()), true};
   }
 
