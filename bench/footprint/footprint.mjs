@@ -32,10 +32,11 @@ const files = Number(process.env.CORVELLA_BENCH_FILES ?? 1000);
 const minutes = Number(process.env.CORVELLA_BENCH_MINUTES ?? 3);
 const SETTLE_MS = 8000;
 
+// The program's module first: it names the stand-ins' ports the program was built with.
+const { startProgram } = await import('../../e2e/lib/program.mjs');
 const { startStandins } = await import('../../dev/standins.mjs');
 const { chooseFolders, signInByCode, startFresh, startWatching } =
   await import('../../e2e/lib/flows.mjs');
-const { startProgram } = await import('../../e2e/lib/program.mjs');
 
 /** The median of three samples a second apart, by total; its rows are printed. */
 async function settledFootprint(pid) {
