@@ -14,6 +14,7 @@
 #include "services/credentials_service.h"
 #include "services/dialog_service.h"
 #include "services/http/http_service.h"
+#include "services/network_service.h"
 #include "services/notification_service.h"
 #include "services/store/store_service.h"
 #include "services/window_service.h"
@@ -67,6 +68,7 @@ void Application::register_services() {
                                    std::make_shared<services::KeyValueStore>(platform_->user_data_dir()));
   services::register_credentials_service(registry_, platform_);
   services::register_window_service(registry_, platform_, events_);
+  services::forward_network_changes(platform_, events_);
 }
 
 void Application::register_commands() {

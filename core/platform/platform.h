@@ -22,6 +22,15 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
+// A screen rectangle in logical pixels.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 struct Rgba {
   std::uint8_t r = 255, g = 255, b = 255, a = 255;
   friend bool operator==(const Rgba&, const Rgba&) = default;
@@ -128,6 +137,8 @@ struct WindowEvent {
   Size size;             // resized: the new inner size in logical pixels
 };
 using WindowEventHandler = std::function<void(std::string_view label, const WindowEvent& event)>;
+// Whether the system has a network connection, told on every change. Main thread.
+using NetworkHandler = std::function<void(bool online)>;
 
 // A page of a window finished loading, with its address. Main thread.
 using PageLoadHandler = std::function<void(std::string_view label, std::string_view url)>;
@@ -198,6 +209,11 @@ class Platform {
   virtual Status focus_window(std::string_view label) = 0;
   // Focus changes and resizes of every window, on the main thread.
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
+  // The part of the window's monitor not taken by panels, in logical pixels.
+  [[nodiscard]] virtual Result<Rect> window_work_area(std::string_view label) const = 0;
+
+  // Connectivity: the handler is called on each change after it is installed.
+  virtual void set_network_handler(NetworkHandler handler) = 0;
 
   // A window's web view: load an address, run a script in the current page. Main thread.
   virtual Status navigate_window(std::string_view label, const std::string& url) = 0;

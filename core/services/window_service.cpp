@@ -64,6 +64,12 @@ void register_window_service(bridge::CommandRegistry& registry,
   registry.add_simple("window.unmaximize", [platform](const Args&) -> Result<Json> {
     return null_or_error(platform->unmaximize_window(kMain));
   });
+  registry.add_simple("window.workArea", [platform](const Args&) -> Result<Json> {
+    auto area = platform->window_work_area(kMain);
+    if (!area.ok()) return fail(area.error());
+    const auto& rect = area.value();
+    return Json{{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}};
+  });
   registry.add_simple("window.show", [platform](const Args&) -> Result<Json> {
     return null_or_error(platform->show_window(kMain));
   });

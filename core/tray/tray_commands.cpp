@@ -44,8 +44,10 @@ void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSl
     if (!signed_in.ok()) return fail(signed_in.error());
     auto problem = args.optional_bool("problem");
     if (!problem.ok()) return fail(problem.error());
+    auto waiting = args.optional_bool("waitingForNetwork");
+    if (!waiting.ok()) return fail(waiting.error());
     const TrayStatus status{watching.value(), session_count.value(), signed_in.value(),
-                            problem.value().value_or(false)};
+                            problem.value().value_or(false), waiting.value().value_or(false)};
 
     auto tray = state();
     if (!tray) return fail("Tray icon not found");

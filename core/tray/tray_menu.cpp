@@ -8,6 +8,7 @@ namespace corvella {
 namespace {
 
 std::string status_label(const TrayStatus& status) {
+  if (status.waitingForNetwork && status.signedIn) return "Downloader: Waiting for network";
   if (status.watching) return "Downloader: Active";
   if (status.signedIn) return "Downloader: Stopped";
   return "Downloader: Not signed in";
@@ -33,6 +34,7 @@ platform::Menu build_tray_menu(const TrayStatus& status) {
 
 std::string tray_tooltip(const TrayStatus& status) {
   std::string name(build::kProductName);
+  if (status.waitingForNetwork && status.signedIn) return name + " \u2014 Waiting for network";
   if (status.watching) {
     return name + " \u2014 Active (" + std::to_string(status.sessionCount) + " downloaded)";
   }

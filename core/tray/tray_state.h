@@ -12,6 +12,8 @@ struct TrayStatus {
   std::uint64_t sessionCount = 0;  // NOLINT(readability-identifier-naming): the page's own key
   bool signedIn = false;           // NOLINT(readability-identifier-naming): the page's own key
   bool problem = false;            // failed downloads are listed
+  // The session is kept while the backend cannot be reached.
+  bool waitingForNetwork = false;  // NOLINT(readability-identifier-naming): the page's own key
   friend bool operator==(const TrayStatus&, const TrayStatus&) = default;
 };
 

@@ -158,9 +158,32 @@ describe('start-up', () => {
     );
   });
 
-  it('ends on the login screen with the loss told when the network is down', async () => {
+  it('keeps the session and the watching while the network is down, then resumes', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      signedInBefore();
+      http.once(`POST ${SESSION_URL}`, { error: 'error sending request: Could not resolve host' });
+      http.on(`POST ${SESSION_URL}`, exchanged);
+      await renderApp();
+      expect(screen.getByText('Waiting for the network…')).toBeTruthy();
+      expect(screen.getByRole('heading', { name: 'Watching' })).toBeTruthy();
+      expect(storedSettings()?.watching).toBe(true);
+      expect(JSON.parse(credentials.secret ?? 'null')).toEqual(STORED);
+      expect(trayStatuses().at(-1)).toMatchObject({ waitingForNetwork: true });
+      expect(running()).toHaveLength(0);
+
+      await act(() => vi.advanceTimersByTimeAsync(5_000));
+      await waitFor(() => expect(screen.queryByText('Waiting for the network…')).toBeNull());
+      expect(screen.getByText('me@example.com')).toBeTruthy();
+      expect(running()).toHaveLength(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('ends on the login screen with the loss told when the backend refuses the session', async () => {
     signedInBefore();
-    http.on(`POST ${SESSION_URL}`, { error: 'network error' });
+    http.on(`POST ${SESSION_URL}`, jsonReply(401, { status: 'error', message: 'Expired' }));
     await renderApp();
     expect((await screen.findByRole('alert')).textContent).toBe(
       'We lost connection, please log back in',

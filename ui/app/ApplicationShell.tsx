@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { appWindow, isCorePresent } from '../platform';
+import { WAITING_FOR_NETWORK_MESSAGE } from '../session';
 import { LoginScreen } from '../screens/LoginScreen';
 import { MonitorScreen } from '../screens/MonitorScreen';
 import { SetupScreen } from '../screens/SetupScreen';
@@ -137,7 +138,14 @@ export function ApplicationShell({ services }: { services: AppServices }) {
       </header>
       {!state.loading && session !== null && (
         <p className="signed-in muted">
-          Signed in as <strong>{session.email !== '' ? session.email : session.username}</strong>{' '}
+          {state.waitingForNetwork ? (
+            <span className="signed-in__waiting">{WAITING_FOR_NETWORK_MESSAGE}</span>
+          ) : (
+            <>
+              Signed in as{' '}
+              <strong>{session.email !== '' ? session.email : session.username}</strong>
+            </>
+          )}{' '}
           <button
             className="button button--secondary button--small"
             type="button"
@@ -153,6 +161,9 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         </div>
       )}
       {body}
+      <p className="visually-hidden" role="status" aria-live="polite" aria-atomic="true">
+        {state.announcement}
+      </p>
     </main>
   );
 }

@@ -1,15 +1,24 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TrayStatus } from '../platform';
-import { installFakeCore } from '../platform/fake';
+import { installFakeCore, type FakeCore } from '../platform/fake';
 import {
+  BackendUnreachableError,
   DEFAULT_SETTINGS,
+  SessionInvalidatedError,
   type Session,
   type SessionExchange,
   type SettingsStore,
   type WatchSettings,
 } from '../session';
 import type { StorageClient } from '../storage';
-import { KEEP_ALIVE_MS, ShellController, type EngineLike } from './shell-controller';
+import { makeFailure, WATCH_FOLDER_ROW, type WatchCallbacks } from '../watch';
+import {
+  KEEP_ALIVE_MS,
+  KEYRING_NOTICE,
+  ShellController,
+  SIGNED_OUT_NOTIFICATION,
+  type EngineLike,
+} from './shell-controller';
 
 vi.mock('../session', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../session')>()),
@@ -54,7 +63,17 @@ function memoryStore(initial: Partial<WatchSettings> = {}) {
 function sessionsStub() {
   let onUpdated: ((s: Session) => void) | null = null;
   let onInvalidated: ((m: string) => void) | null = null;
+  let onReachability: ((reachable: boolean) => void) | null = null;
+  let onSaveFailed: ((error: unknown) => void) | null = null;
   return {
+    setReachabilityHandler: vi.fn((handler: ((reachable: boolean) => void) | null) => {
+      onReachability = handler;
+    }),
+    setSaveFailedHandler: vi.fn((handler: ((error: unknown) => void) | null) => {
+      onSaveFailed = handler;
+    }),
+    reachability: (reachable: boolean) => onReachability?.(reachable),
+    saveFailed: () => onSaveFailed?.(new Error('locked')),
     setSessionUpdatedHandler: vi.fn((handler: ((s: Session) => void) | null) => {
       onUpdated = handler;
     }),
@@ -69,17 +88,23 @@ function sessionsStub() {
   };
 }
 
-let engines: (EngineLike & { session: Session; stopped: boolean })[];
+let engines: (EngineLike & { session: Session; stopped: boolean; callbacks: WatchCallbacks })[];
 let trays: TrayStatus[];
 
-function controllerWith(store = memoryStore(), sessions = sessionsStub()) {
+function controllerWith(
+  store = memoryStore(),
+  sessions = sessionsStub(),
+  extra: { notify?: (title: string) => Promise<void>; isHidden?: () => boolean } = {},
+) {
   const controller = new ShellController({
+    ...extra,
     store: store as unknown as SettingsStore,
     sessions: sessions as unknown as SessionExchange,
     storage: {} as StorageClient,
-    createEngine: (live) => {
+    createEngine: (live, _settings, callbacks) => {
       const engine = {
         session: live,
+        callbacks,
         stopped: false,
         start: () => Promise.resolve(),
         stop: () => {
@@ -210,5 +235,176 @@ describe('ShellController', () => {
     detach();
     expect(engines[0]?.stopped).toBe(true);
     expect(sessions.setSessionInvalidatedHandler).toHaveBeenLastCalledWith(null);
+  });
+});
+
+describe('a backend out of reach at start-up', () => {
+  let fake: FakeCore | undefined;
+  afterEach(() => {
+    fake?.uninstall();
+    fake = undefined;
+  });
+
+  /** A stored session whose renewals fail for want of network `failures` times, then succeed. */
+  function offlineStart(failures: number, watching = true) {
+    const store = memoryStore({ watching });
+    void store.saveSession(session('m1'));
+    store.saveSession.mockClear();
+    const sessions = sessionsStub();
+    let left = failures;
+    sessions.renewSession.mockImplementation((live: Session) => {
+      if (left > 0) {
+        left -= 1;
+        sessions.reachability(false);
+        return Promise.reject(new BackendUnreachableError());
+      }
+      sessions.reachability(true);
+      return Promise.resolve(live);
+    });
+    return controllerWith(store, sessions);
+  }
+
+  it('keeps the session and the watching, waits, and resumes after growing pauses', async () => {
+    vi.useFakeTimers();
+    const { controller, sessions, store } = offlineStart(2);
+    await controller.ready;
+    expect(controller.state).toMatchObject({
+      screen: 'monitor',
+      waitingForNetwork: true,
+      settings: { watching: true },
+      session: { memberId: 'm1' },
+    });
+    expect(trays.at(-1)).toMatchObject({ signedIn: true, waitingForNetwork: true });
+    expect(engines).toEqual([]);
+
+    await vi.advanceTimersByTimeAsync(4_999);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(9_999);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(3);
+
+    expect(controller.state.waitingForNetwork).toBe(false);
+    expect(trays.at(-1)).not.toHaveProperty('waitingForNetwork');
+    expect(engines.filter((engine) => !engine.stopped)).toHaveLength(1);
+    expect(store.clearSession).not.toHaveBeenCalled();
+  });
+
+  it('retries at once when the network comes back', async () => {
+    vi.useFakeTimers();
+    fake = installFakeCore();
+    const { controller, sessions } = offlineStart(1, false);
+    await controller.ready;
+    expect(controller.state).toMatchObject({ screen: 'setup', waitingForNetwork: true });
+    fake.fire('network-changed', { online: false });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(1);
+    fake.fire('network-changed', { online: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(2);
+    expect(controller.state.waitingForNetwork).toBe(false);
+  });
+
+  it('signs out when the backend refuses the session after all', async () => {
+    vi.useFakeTimers();
+    const { controller, sessions } = offlineStart(1);
+    await controller.ready;
+    sessions.renewSession.mockImplementation(() => {
+      sessions.invalidated('We lost connection, please log back in');
+      return Promise.reject(new SessionInvalidatedError());
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    await vi.waitFor(() => expect(controller.state.screen).toBe('login'));
+    expect(controller.state).toMatchObject({ waitingForNetwork: false, session: null });
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(sessions.renewSession).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('the keyring as a store', () => {
+  it('tells once, at sign-in, that the session could not be saved, and keeps it', async () => {
+    const store = memoryStore();
+    store.saveSession.mockRejectedValue(
+      new Error(
+        'Cannot create an item in a locked collection /org/freedesktop/secrets/collection/login',
+      ),
+    );
+    const { controller, sessions } = controllerWith(store);
+    await controller.ready;
+    await controller.onSuccess(session('m1'));
+    expect(controller.state).toMatchObject({ screen: 'setup', notice: KEYRING_NOTICE });
+    expect(controller.state.session?.memberId).toBe('m1');
+    controller.dismissNotice();
+    sessions.saveFailed();
+    expect(controller.state.notice).toBeNull();
+  });
+
+  it('tells of a renewal that could not be saved while watching', async () => {
+    const { controller, sessions } = controllerWith(memoryStore({ watching: true }));
+    await controller.ready;
+    await controller.onSuccess(session('m1'));
+    sessions.saveFailed();
+    sessions.saveFailed();
+    expect(controller.state.notice).toBe(KEYRING_NOTICE);
+    expect(engines.filter((engine) => !engine.stopped)).toHaveLength(1);
+  });
+});
+
+describe('what the shell tells', () => {
+  it.each([
+    ['hidden', true, [SIGNED_OUT_NOTIFICATION]],
+    ['in sight', false, []],
+  ])('notifies a forced sign-out only while the window is %s', async (_case, hidden, told) => {
+    const titles: string[] = [];
+    const notify = (title: string) => {
+      titles.push(title);
+      return Promise.resolve();
+    };
+    const { controller, sessions } = controllerWith(memoryStore(), sessionsStub(), {
+      notify,
+      isHidden: () => hidden,
+    });
+    await controller.ready;
+    await controller.onSuccess(session('m1'));
+    sessions.invalidated('We lost connection, please log back in');
+    await vi.waitFor(() => expect(controller.state.screen).toBe('login'));
+    expect(titles).toEqual(told);
+    expect(controller.state.announcement).toBe('Signed out');
+  });
+
+  it('never notifies a sign-out the user asked for', async () => {
+    const notify = vi.fn(() => Promise.resolve());
+    const { controller } = controllerWith(memoryStore(), sessionsStub(), {
+      notify,
+      isHidden: () => true,
+    });
+    await controller.ready;
+    await controller.onSuccess(session('m1'));
+    await controller.signOut();
+    expect(notify).not.toHaveBeenCalled();
+  });
+
+  it('announces downloads and new failures, and drops a folder failure once it lists again', async () => {
+    const { controller } = controllerWith(
+      memoryStore({ watching: true, watchFolder: '/Storage/In' }),
+    );
+    await controller.ready;
+    await controller.onSuccess(session('m1'));
+    const { callbacks } = engines[0] ?? expect.unreachable();
+    callbacks.onDownload({ name: 'a.pdf', path: '/Storage/In/a.pdf', at: 1 });
+    expect(controller.state.announcement).toBe('Downloaded a.pdf');
+    callbacks.onFailure(
+      makeFailure(WATCH_FOLDER_ROW, '/Storage/In', 'Failed to list folder (500)', 2),
+    );
+    expect(controller.state.announcement).toBe('Download failed: Watch folder');
+    callbacks.onFailure(
+      makeFailure('b.pdf', '/Storage/In/b.pdf', 'Download failed (404 Not Found)', 3),
+    );
+    expect(controller.state.failures).toHaveLength(2);
+
+    callbacks.onPoll(4);
+    expect(controller.state.failures.map((row) => row.name)).toEqual(['b.pdf']);
   });
 });

@@ -1,9 +1,19 @@
-import { isCorePresent, listen, type TrayStatus } from '../platform';
 import {
+  isCorePresent,
+  isPermissionGranted,
+  listen,
+  onNetworkChanged,
+  requestPermission,
+  sendNotification,
+  type TrayStatus,
+} from '../platform';
+import {
+  BackendUnreachableError,
   DEFAULT_SETTINGS,
   installOAuthBridge,
   installOAuthHandOver,
   OAUTH_POPUP_ERROR_EVENT,
+  retryDelay,
   signOutMember,
   type Session,
   type SessionExchange,
@@ -14,6 +24,7 @@ import type { StorageClient } from '../storage';
 import {
   addFailure,
   clearFailureOf,
+  WATCH_FOLDER_ROW,
   WatchEngine,
   type DownloadFailure,
   type DownloadRecord,
@@ -25,6 +36,10 @@ import { sendTrayStatus, trayStatus } from './tray';
 export const KEEP_ALIVE_MS = 60_000;
 export const DAMAGED_SETTINGS_NOTICE =
   'Your settings file could not be read, so the default settings are used. Choose your folders again.';
+
+export const KEYRING_NOTICE =
+  'Your sign-in could not be saved to the system keyring, so you will need to sign in again after a restart.';
+export const SIGNED_OUT_NOTIFICATION = 'Signed out — sign in again to keep downloading';
 
 export type ShellScreen = 'login' | 'setup' | 'monitor';
 
@@ -40,6 +55,10 @@ export interface ShellState {
   loginError: string | null;
   /** Told once, on the first screen after loading. */
   notice: string | null;
+  /** The session is kept while the backend cannot be reached; renewals are retried. */
+  waitingForNetwork: boolean;
+  /** The last status change worth telling a screen reader. */
+  announcement: string;
 }
 
 export const INITIAL_STATE: ShellState = {
@@ -53,6 +72,8 @@ export const INITIAL_STATE: ShellState = {
   failures: [],
   loginError: null,
   notice: null,
+  waitingForNetwork: false,
+  announcement: '',
 };
 
 export interface EngineLike {
@@ -75,6 +96,17 @@ export interface ShellServices {
   sendTray?: (status: TrayStatus) => Promise<void>;
   /** The login start and the close notice; absent without a core. */
   desktop?: Pick<Desktop, 'watchingStarted' | 'windowHidden'>;
+  /** A desktop notification; defaults to the core's, when allowed. */
+  notify?: (title: string) => Promise<void>;
+  /** Whether the window is out of sight; defaults to the page's visibility. */
+  isHidden?: () => boolean;
+}
+
+async function notifyIfAllowed(title: string): Promise<void> {
+  if (!isCorePresent()) return;
+  let granted = await isPermissionGranted();
+  if (!granted) granted = (await requestPermission()) === 'granted';
+  if (granted) await sendNotification(title);
 }
 
 const ENGINE_SETTINGS = ['watching', 'watchFolder', 'localFolder', 'playSound', 'showAlerts'];
@@ -93,6 +125,8 @@ export class ShellController {
   readonly #services: ShellServices;
   readonly #createEngine: NonNullable<ShellServices['createEngine']>;
   readonly #sendTray: NonNullable<ShellServices['sendTray']>;
+  readonly #notify: NonNullable<ShellServices['notify']>;
+  readonly #isHidden: NonNullable<ShellServices['isHidden']>;
   readonly #cleanups: (() => void)[] = [];
   #engine: EngineLike | null = null;
   // Sessions begin and end; a refresh of the same session keeps the running engine, which
@@ -102,6 +136,9 @@ export class ShellController {
   #keepAlive: ReturnType<typeof setInterval> | undefined;
   #keepAliveMember: string | null = null;
   #signedOutDuringStart = false;
+  #keyringTold = false;
+  #retryTimer: ReturnType<typeof setTimeout> | undefined;
+  #retryAttempt = 0;
   #attached = false;
   #ready: Promise<void> | undefined;
 
@@ -115,6 +152,8 @@ export class ShellController {
           store: services.store,
         }));
     this.#sendTray = services.sendTray ?? ((status) => sendTrayStatus(status));
+    this.#notify = services.notify ?? notifyIfAllowed;
+    this.#isHidden = services.isHidden ?? (() => document.hidden);
   }
 
   get state(): ShellState {
@@ -145,15 +184,18 @@ export class ShellController {
       next.session !== before.session ||
       next.sessionCount !== before.sessionCount ||
       next.failures.length !== before.failures.length ||
+      next.waitingForNetwork !== before.waitingForNetwork ||
       next.loading !== before.loading;
     if (trayInputsChanged && this.#attached) this.#reportTray();
     for (const listener of this.#listeners) listener();
   }
 
   #reportTray(): void {
-    const { loading, settings, session, sessionCount, failures } = this.#state;
+    const { loading, settings, session, sessionCount, failures, waitingForNetwork } = this.#state;
     if (loading || settings === null) return;
-    void this.#sendTray(trayStatus(settings, session, sessionCount, failures.length));
+    void this.#sendTray(
+      trayStatus(settings, session, sessionCount, failures.length, waitingForNetwork),
+    );
   }
 
   /** Resolves when the stored state has been read and loading has ended. */
@@ -176,12 +218,28 @@ export class ShellController {
     sessions.setSessionInvalidatedHandler((message) => {
       void this.forcedSignOut(message);
     });
+    sessions.setReachabilityHandler((reachable) => {
+      if (reachable) this.#networkBack();
+      else this.#waitForNetwork();
+    });
+    sessions.setSaveFailedHandler(() => {
+      const notice = this.#keyringNotice();
+      if (notice !== undefined) this.#set({ notice });
+    });
     this.#cleanups.push(() => {
       sessions.setSessionUpdatedHandler(null);
       sessions.setSessionInvalidatedHandler(null);
+      sessions.setReachabilityHandler(null);
+      sessions.setSaveFailedHandler(null);
     });
     if (isCorePresent()) {
       this.#cleanups.push(
+        onNetworkChanged((online) => {
+          if (online && this.#state.waitingForNetwork) {
+            this.#retryAttempt = 0;
+            void this.#retryRenewal();
+          }
+        }),
         listen('tray-stop-request', () => void this.stopWatching()),
         listen('tray-menu-open', () => this.#reportTray()),
         listen('main-window-hidden', () => void this.#services.desktop?.windowHidden()),
@@ -221,24 +279,78 @@ export class ShellController {
       notice: damaged || unreadable ? DAMAGED_SETTINGS_NOTICE : null,
     });
     if (stored !== null) {
+      let live: Session | null = stored;
       try {
-        const live = await sessions.renewSession(stored);
-        await store.saveSession(live);
-        if (this.#state.session === null && !this.#signedOutDuringStart) {
-          this.#set({
-            session: live,
-            screen: this.#state.settings?.watching === true ? 'monitor' : 'setup',
-          });
-        }
-      } catch {
-        // A failed renewal has already announced itself; the forced sign-out shows it.
+        live = await sessions.renewSession(stored);
+        const saved = await store.saveSession(live).then(
+          () => true,
+          () => false,
+        );
+        if (!saved) this.#set({ notice: this.#keyringNotice() ?? this.#state.notice });
+      } catch (failure) {
+        // A refused renewal has already announced itself; the forced sign-out shows it. A
+        // backend out of reach keeps the stored session until a retry gets through.
+        if (!(failure instanceof BackendUnreachableError)) live = null;
+      }
+      if (live !== null && this.#state.session === null && !this.#signedOutDuringStart) {
+        this.#set({
+          session: live,
+          screen: this.#state.settings?.watching === true ? 'monitor' : 'setup',
+        });
       }
     }
     this.#set({ loading: false });
   }
 
+  /** The keyring notice the first time only. */
+  #keyringNotice(): string | undefined {
+    if (this.#keyringTold) return undefined;
+    this.#keyringTold = true;
+    return KEYRING_NOTICE;
+  }
+
+  #waitForNetwork(): void {
+    if (this.#state.waitingForNetwork) return;
+    this.#retryAttempt = 0;
+    this.#set({ waitingForNetwork: true });
+    this.#scheduleRetry();
+  }
+
+  #networkBack(): void {
+    this.#cancelRetry();
+    if (this.#state.waitingForNetwork) this.#set({ waitingForNetwork: false });
+  }
+
+  #scheduleRetry(): void {
+    this.#cancelRetry();
+    const delay = retryDelay(this.#retryAttempt);
+    this.#retryAttempt += 1;
+    this.#retryTimer = setTimeout(() => void this.#retryRenewal(), delay);
+  }
+
+  #cancelRetry(): void {
+    if (this.#retryTimer !== undefined) clearTimeout(this.#retryTimer);
+    this.#retryTimer = undefined;
+  }
+
+  async #retryRenewal(): Promise<void> {
+    this.#cancelRetry();
+    const live = this.#state.session;
+    if (live === null || !this.#state.waitingForNetwork) return;
+    try {
+      await this.#services.sessions.renewSession(live);
+      this.#networkBack();
+    } catch (failure) {
+      // A refusal signs out through the invalidated handler; only the network is waited for.
+      if (failure instanceof BackendUnreachableError && this.#state.waitingForNetwork) {
+        this.#scheduleRetry();
+      }
+    }
+  }
+
   #detach(): void {
     this.#attached = false;
+    this.#cancelRetry();
     this.#stopEngine();
     this.#engineKey = '';
     this.#stopKeepAlive();
@@ -248,28 +360,52 @@ export class ShellController {
   // Engine management: a new engine whenever the session begins or ends or a watch setting changes.
   #manageEngine(): void {
     const { session, settings } = this.#state;
+    // A stored session that could not be renewed yet waits for the network before the first
+    // listing; an engine already running goes on through a passing outage.
+    const deferred = this.#state.waitingForNetwork && this.#engine === null;
     const key = JSON.stringify([
       this.#sessionEpoch,
       session !== null,
+      deferred,
       ENGINE_SETTINGS.map((name) => settings?.[name] ?? null),
     ]);
     if (key === this.#engineKey) return;
     this.#engineKey = key;
     this.#stopEngine();
-    if (session === null || settings === null || settings.watching !== true) return;
+    if (session === null || settings === null || settings.watching !== true || deferred) return;
     const engine = this.#createEngine(session, settings, {
       onDownload: (record) => {
         this.#set({
           sessionCount: this.#state.sessionCount + 1,
           lastDownload: record,
           failures: clearFailureOf(this.#state.failures, record.path),
+          announcement: `Downloaded ${record.name}`,
         });
       },
       onFailure: (failure) => {
-        this.#set({ failures: addFailure(this.#state.failures, failure) });
+        const known = this.#state.failures.some(
+          (row) => row.path === failure.path && row.title === failure.title,
+        );
+        this.#set({
+          failures: addFailure(this.#state.failures, failure),
+          ...(known ? {} : { announcement: `Download failed: ${failure.name}` }),
+        });
       },
       onPoll: (count) => {
-        this.#set({ remoteFileCount: count });
+        // The folder lists again, so a failure to list it is no longer true.
+        const folder = this.#state.settings?.watchFolder;
+        const failures = this.#state.failures;
+        const stale = failures.some((row) => row.name === WATCH_FOLDER_ROW && row.path === folder);
+        this.#set({
+          remoteFileCount: count,
+          ...(stale
+            ? {
+                failures: failures.filter(
+                  (row) => !(row.name === WATCH_FOLDER_ROW && row.path === folder),
+                ),
+              }
+            : {}),
+        });
       },
     });
     this.#engine = engine;
@@ -315,7 +451,11 @@ export class ShellController {
   onSuccess = async (session: Session): Promise<void> => {
     const { sessions, store } = this.#services;
     sessions.clearInvalidatedMark();
-    await store.saveSession(session).catch(swallow);
+    const saved = await store.saveSession(session).then(
+      () => true,
+      () => false,
+    );
+    const notice = saved ? undefined : this.#keyringNotice();
     this.#set({
       session,
       sessionCount: 0,
@@ -323,6 +463,7 @@ export class ShellController {
       failures: [],
       loginError: null,
       screen: 'setup',
+      ...(notice === undefined ? {} : { notice }),
     });
   };
 
@@ -374,6 +515,11 @@ export class ShellController {
     const { store, sessions } = this.#services;
     if (this.#state.loading) this.#signedOutDuringStart = true;
     this.#stopEngine();
+    this.#cancelRetry();
+    // Nobody sees the window: the desktop tells of a sign-out that the user did not ask for.
+    if (forcedMessage !== null && this.#isHidden()) {
+      void this.#notify(SIGNED_OUT_NOTIFICATION).catch(swallow);
+    }
     await Promise.resolve(signOutMember()).catch(swallow);
     await store.clearSession().catch(swallow);
     const saved = await store.saveSettings({ watching: false }).catch(() => null);
@@ -387,6 +533,8 @@ export class ShellController {
       failures: [],
       loginError: forcedMessage,
       screen: 'login',
+      waitingForNetwork: false,
+      announcement: 'Signed out',
     });
   }
 }

@@ -33,6 +33,16 @@ describe('the tray status', () => {
     },
   );
 
+  it('says it waits for the network only while a session is kept', () => {
+    expect(trayStatus({ watching: true }, SESSION, 1, 0, true)).toEqual({
+      watching: true,
+      sessionCount: 1,
+      signedIn: true,
+      waitingForNetwork: true,
+    });
+    expect(trayStatus({ watching: true }, null, 0, 0, true)).not.toHaveProperty('waitingForNetwork');
+  });
+
   it('logs a failed update and goes on', async () => {
     fake = installFakeCore().answer('update_tray_menu', { error: 'no tray' });
     const log = vi.fn();

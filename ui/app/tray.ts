@@ -6,14 +6,17 @@ export function trayStatus(
   session: Session | null,
   sessionCount: number,
   failureCount = 0,
+  waitingForNetwork = false,
 ): TrayStatus {
-  return {
+  const status: TrayStatus = {
     watching: settings?.watching === true && session !== null,
     sessionCount,
     signedIn: session !== null,
     // Only said when true, so the tray of a page that lists no failures reads as before.
     ...(failureCount > 0 ? { problem: true } : {}),
   };
+  if (waitingForNetwork && session !== null) status.waitingForNetwork = true;
+  return status;
 }
 
 /** The tray is a mirror of the page: a failure to update it is only logged. */

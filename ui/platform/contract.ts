@@ -9,6 +9,8 @@ export interface TrayStatus {
   signedIn: boolean;
   /** Failed downloads are listed: the tray shows its problem glyph. */
   problem?: boolean;
+  /** The session is kept while the backend cannot be reached. */
+  waitingForNetwork?: boolean;
 }
 
 /** Argument object of `download_remote_file`. An absent key and null mean the same. */
@@ -65,6 +67,14 @@ export interface NotifyArgs {
 export type CloseBehavior = 'hide' | 'quit';
 
 export interface WindowSize {
+  width: number;
+  height: number;
+}
+
+/** A screen rectangle in logical pixels. */
+export interface ScreenArea {
+  x: number;
+  y: number;
   width: number;
   height: number;
 }
@@ -147,6 +157,8 @@ export interface CoreCommands {
   'window.outerSize': Row<NoArgs, WindowSize>;
   'window.setSize': Row<WindowSize, null>;
   'window.isMaximized': Row<NoArgs, boolean>;
+  /** The work area of the monitor the main window is on. */
+  'window.workArea': Row<NoArgs, ScreenArea>;
   'window.unmaximize': Row<NoArgs, null>;
   'window.show': Row<NoArgs, null>;
   'window.hide': Row<NoArgs, null>;
@@ -163,6 +175,7 @@ export interface CoreEvents {
   'memberstack-oauth-cancelled': null;
   'window-focus-changed': { focused: boolean };
   'window-resized': WindowSize;
+  'network-changed': { online: boolean };
 }
 
 export type CommandName = keyof CoreCommands;

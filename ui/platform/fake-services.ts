@@ -309,6 +309,7 @@ export class FakeDialogs {
 /** The calling window. */
 export class FakeWindow {
   inner: WindowSize = { width: 800, height: 600 };
+  workArea = { x: 0, y: 0, width: 1280, height: 800 };
   maximized = false;
   visible = true;
   focusRequests = 0;
@@ -329,6 +330,7 @@ export class FakeWindow {
         return null;
       })
       .answer('window.isMaximized', () => this.maximized)
+      .answer('window.workArea', () => this.workArea)
       .answer(
         'window.unmaximize',
         act(() => (this.maximized = false)),

@@ -16,6 +16,7 @@ export {
 } from './dialogs';
 export { appWindow } from './window';
 export { closeBehavior, startAtLogin } from './desktop';
+export { onNetworkChanged } from './network';
 export type { BuildConfig, BuildFlavor } from './build-config';
 export type {
   CloseBehavior,
@@ -34,6 +35,7 @@ export type {
   NotificationPermission,
   NotifyArgs,
   OAuthMessage,
+  ScreenArea,
   StoreLoadResult,
   TrayStatus,
   WindowSize,

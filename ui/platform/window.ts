@@ -1,4 +1,4 @@
-import type { WindowSize } from './contract';
+import type { ScreenArea, WindowSize } from './contract';
 import { invoke, listen } from './core';
 
 /** The window that shows this page; sizes are in logical pixels. */
@@ -11,6 +11,9 @@ export const appWindow = {
   },
   async setSize(size: WindowSize): Promise<void> {
     await invoke('window.setSize', { width: size.width, height: size.height });
+  },
+  workArea(): Promise<ScreenArea> {
+    return invoke('window.workArea');
   },
   isMaximized(): Promise<boolean> {
     return invoke('window.isMaximized');

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeCore, jsonReply, type FakeCore } from '../platform/fake';
+import { installFakeCore, jsonReply, type FakeCore, type FakeHttpAnswer } from '../platform/fake';
 import { apiFetch } from './api-fetch';
-import { SessionInvalidatedError } from './errors';
+import { BackendUnreachableError, SessionInvalidatedError } from './errors';
 import {
   normalizeExpiry,
   NOT_PROVISIONED_MESSAGE,
@@ -145,7 +145,8 @@ describe('exchangeSession', () => {
   ])('fails on %s', async (_case, status, body, message) => {
     const { http, exchange } = setup();
     http.on(ENDPOINT, { status, body });
-    await expect(exchange.exchangeSession('ms-token')).rejects.toThrow(new Error(message));
+    const failure: unknown = await exchange.exchangeSession('ms-token').catch((e: unknown) => e);
+    expect(failure).toMatchObject({ message, status, answered: body.startsWith('{') });
   });
 
   it('names the service domain and the endpoint in the not-live message', () => {
@@ -235,19 +236,19 @@ describe('renewal', () => {
     expect(updates).toEqual([]);
   });
 
-  it('leaves a failed save unannounced with the record updated in memory', async () => {
-    const { exchange, updates } = setup();
+  it('uses and announces a renewed session that could not be saved, and tells of the failure', async () => {
+    const updates: Session[] = [];
+    const failures: unknown[] = [];
     const failing = new SessionExchange({
-      saveSession: () => Promise.reject(new Error('The keyring is locked')),
+      saveSession: () => Promise.reject(new Error('Cannot create an item in a locked collection')),
     });
     failing.setSessionUpdatedHandler((s) => updates.push(s));
+    failing.setSaveFailedHandler((error) => failures.push(error));
     const record = live(NOW);
-    await expect(failing.applySession(record, live(NOW + 1, 'new'))).rejects.toThrow(
-      'The keyring is locked',
-    );
+    await expect(failing.applySession(record, live(NOW + 1, 'new'))).resolves.toBeUndefined();
     expect(record.accessToken).toBe('new');
-    expect(updates).toEqual([]);
-    expect(exchange.invalidated).toBe(false);
+    expect(updates.map((s) => s.accessToken)).toEqual(['new']);
+    expect(failures).toHaveLength(1);
   });
 
   it('applies overlapping refreshes strictly in call order', async () => {
@@ -274,7 +275,7 @@ describe('renewal', () => {
     expect(record.accessToken).toBe('two');
   });
 
-  it('goes on with the queue after a failed apply', async () => {
+  it('goes on with the queue after a failed save', async () => {
     let calls = 0;
     const exchange = new SessionExchange({
       saveSession: () => (++calls === 1 ? Promise.reject(new Error('locked')) : Promise.resolve()),
@@ -282,16 +283,16 @@ describe('renewal', () => {
     const record = live(NOW);
     const first = exchange.applySession(record, live(NOW + 1, 'one'));
     const second = exchange.applySession(record, live(NOW + 2, 'two'));
-    await expect(first).rejects.toThrow('locked');
-    await expect(second).resolves.toBeUndefined();
+    await expect(Promise.all([first, second])).resolves.toBeDefined();
     expect(calls).toBe(2);
+    expect(record.accessToken).toBe('two');
   });
 });
 
 describe('invalidation', () => {
   it('announces two failing renewals once, and again after the mark is cleared', async () => {
     const { http, exchange, losses } = setup();
-    http.on(ENDPOINT, { status: 502, body: 'Bad Gateway' });
+    http.on(ENDPOINT, jsonReply(401, { status: 'error', message: 'Expired' }));
     for (let i = 0; i < 2; i += 1) {
       const error: unknown = await exchange.renewSession(live(NOW)).catch((e: unknown) => e);
       expect(error).toBeInstanceOf(SessionInvalidatedError);
@@ -308,7 +309,7 @@ describe('invalidation', () => {
 
   it('clears the mark on a successful forced exchange, but not on a plain exchange', async () => {
     const { http, exchange } = setup();
-    http.once(ENDPOINT, { error: 'offline' });
+    http.once(ENDPOINT, jsonReply(403, { status: 'error' }));
     http.on(ENDPOINT, jsonReply(200, okBody('new')));
     await expect(exchange.forceExchange(live(NOW))).rejects.toThrow();
     expect(exchange.invalidated).toBe(true);
@@ -321,8 +322,40 @@ describe('invalidation', () => {
   it('drops an announcement when no handler is registered', async () => {
     const { http, exchange } = setup();
     exchange.setSessionInvalidatedHandler(null);
-    http.on(ENDPOINT, { error: 'offline' });
+    http.on(ENDPOINT, jsonReply(401, { status: 'error' }));
     await expect(exchange.renewIfDue(live(NOW))).rejects.toBeInstanceOf(SessionInvalidatedError);
     expect(exchange.invalidated).toBe(true);
+  });
+});
+
+describe('a backend out of reach', () => {
+  it.each<[string, FakeHttpAnswer]>([
+    ['no answer', { error: 'error sending request for url (https://x/): Could not resolve host' }],
+    ['a server error page', { status: 502, body: 'Bad Gateway' }],
+    ['a server error answer', jsonReply(503, { status: 'error', message: 'Down for maintenance' })],
+  ])('keeps the session after %s and says so once', async (_case, reply) => {
+    const { http, exchange, losses, saved } = setup();
+    const told: boolean[] = [];
+    exchange.setReachabilityHandler((reachable) => told.push(reachable));
+    http.once(ENDPOINT, reply).once(ENDPOINT, reply);
+    const record = live(NOW);
+    for (let i = 0; i < 2; i += 1) {
+      await expect(exchange.renewSession(record)).rejects.toBeInstanceOf(BackendUnreachableError);
+    }
+    expect([losses, saved, told, exchange.invalidated]).toEqual([[], [], [false], false]);
+    expect(record.accessToken).toBe('old');
+
+    http.on(ENDPOINT, jsonReply(200, okBody('new')));
+    await exchange.renewSession(record);
+    expect([record.accessToken, told, exchange.unreachable]).toEqual(['new', [false, true], false]);
+  });
+
+  it('still ends the session on a refusal that follows', async () => {
+    const { http, exchange, losses } = setup();
+    http.once(ENDPOINT, { error: 'error sending request: Connection refused' });
+    http.on(ENDPOINT, jsonReply(401, { status: 'error', message: 'Expired' }));
+    await expect(exchange.forceExchange(live(NOW))).rejects.toBeInstanceOf(BackendUnreachableError);
+    await expect(exchange.forceExchange(live(NOW))).rejects.toBeInstanceOf(SessionInvalidatedError);
+    expect(losses).toEqual(['We lost connection, please log back in']);
   });
 });

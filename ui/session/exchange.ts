@@ -1,6 +1,12 @@
 import { buildConfig } from '../platform';
 import { apiFetch, backendBase } from './api-fetch';
-import { SESSION_LOST_MESSAGE, SessionInvalidatedError } from './errors';
+import {
+  BackendUnreachableError,
+  ExchangeFailure,
+  SESSION_LOST_MESSAGE,
+  SessionInvalidatedError,
+} from './errors';
+import { classifyRenewalFailure } from './reachability';
 import type { Session } from './types';
 
 export const SESSION_ENDPOINT_PATH = '/api/auth/autodownload-session';
@@ -59,6 +65,9 @@ export class SessionExchange {
   #invalidated = false;
   #onUpdated: ((session: Session) => void) | null = null;
   #onInvalidated: ((message: string) => void) | null = null;
+  #onReachability: ((reachable: boolean) => void) | null = null;
+  #onSaveFailed: ((error: unknown) => void) | null = null;
+  #unreachable = false;
   #applyTail: Promise<void> = Promise.resolve();
 
   constructor(options: SessionExchangeOptions) {
@@ -78,6 +87,20 @@ export class SessionExchange {
     this.#onInvalidated = handler;
   }
 
+  /** Told when a renewal could not reach the backend, and again when one reaches it after that. */
+  setReachabilityHandler(handler: ((reachable: boolean) => void) | null): void {
+    this.#onReachability = handler;
+  }
+
+  /** Told when a renewed session could not be saved; the renewed session is used all the same. */
+  setSaveFailedHandler(handler: ((error: unknown) => void) | null): void {
+    this.#onSaveFailed = handler;
+  }
+
+  get unreachable(): boolean {
+    return this.#unreachable;
+  }
+
   async exchangeSession(memberstackToken: string): Promise<Session> {
     const response = await apiFetch(backendBase() + SESSION_ENDPOINT_PATH, {
       method: 'POST',
@@ -89,15 +112,20 @@ export class SessionExchange {
     try {
       data = JSON.parse(text);
     } catch {
-      if (response.status === 404 || response.status === 405) throw new Error(notLiveMessage());
-      throw new Error(unexpectedResponseMessage(response.status));
+      const message =
+        response.status === 404 || response.status === 405
+          ? notLiveMessage()
+          : unexpectedResponseMessage(response.status);
+      throw new ExchangeFailure(message, response.status, false);
     }
     const body = isRecord(data) ? data : {};
     const { sftpgo, member } = body;
     if (body.status !== 'ok' || !isRecord(sftpgo) || !isRecord(member)) {
       const message = body.message;
-      throw new Error(
+      throw new ExchangeFailure(
         typeof message === 'string' && message !== '' ? message : NOT_PROVISIONED_MESSAGE,
+        response.status,
+        isRecord(data),
       );
     }
     const session: Session = {
@@ -114,17 +142,31 @@ export class SessionExchange {
     return session;
   }
 
-  /** A new exchange with the record's token; any failure announces the loss of the session. */
+  /**
+   * A new exchange with the record's token. A backend that cannot be reached keeps the session
+   * (BackendUnreachableError); any other failure announces its loss (SessionInvalidatedError).
+   */
   async forceExchange(session: Session): Promise<Session> {
     let fresh: Session;
     try {
       fresh = await this.exchangeSession(session.memberstackToken);
-    } catch {
+    } catch (failure) {
+      if (classifyRenewalFailure(failure) === 'unreachable') {
+        this.#setUnreachable(true);
+        throw new BackendUnreachableError();
+      }
       this.signalInvalidated();
       throw new SessionInvalidatedError();
     }
     this.#invalidated = false;
+    this.#setUnreachable(false);
     return fresh;
+  }
+
+  #setUnreachable(unreachable: boolean): void {
+    if (this.#unreachable === unreachable) return;
+    this.#unreachable = unreachable;
+    this.#onReachability?.(!unreachable);
   }
 
   isDue(session: Session): boolean {
@@ -153,7 +195,12 @@ export class SessionExchange {
     }
     if (!changed) return;
     const copy: Session = { ...live };
-    await this.#saveSession(copy);
+    // The credential store keeps the session for the next start; this run goes on without it.
+    try {
+      await this.#saveSession(copy);
+    } catch (error) {
+      this.#onSaveFailed?.(error);
+    }
     this.#onUpdated?.(copy);
   }
 

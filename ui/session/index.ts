@@ -1,5 +1,18 @@
 export { apiFetch, ApiResponse, backendBase, type ApiRequestOptions } from './api-fetch';
-export { SESSION_LOST_MESSAGE, SessionInvalidatedError } from './errors';
+export {
+  BackendUnreachableError,
+  ExchangeFailure,
+  SESSION_LOST_MESSAGE,
+  SessionInvalidatedError,
+  WAITING_FOR_NETWORK_MESSAGE,
+} from './errors';
+export {
+  classifyRenewalFailure,
+  FIRST_RETRY_MS,
+  LONGEST_RETRY_MS,
+  retryDelay,
+  type RenewalFailure,
+} from './reachability';
 export {
   normalizeExpiry,
   notLiveMessage,

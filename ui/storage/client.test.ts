@@ -1,6 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeCore, jsonReply, type FakeCore, type FakeHttp } from '../platform/fake';
-import { SessionExchange, SessionInvalidatedError, type Session } from '../session';
+import {
+  BackendUnreachableError,
+  SessionExchange,
+  SessionInvalidatedError,
+  type Session,
+} from '../session';
 import { StorageClient } from './client';
 
 const BASE = 'https://www.example.invalid';
@@ -138,10 +143,20 @@ describe('storageRequest', () => {
     expect(losses).toEqual(['We lost connection, please log back in']);
   });
 
-  it('ends in the lost session, announced once, when renewal after a 401 fails', async () => {
+  it('keeps the session when the renewal after a 401 cannot reach the backend', async () => {
     const { http, client, live, losses } = setup();
     http.on(PROXY, { status: 401 });
     http.on(ENDPOINT, { status: 502, body: 'Bad Gateway' });
+    await expect(client.listFolder(live, '/Storage')).rejects.toBeInstanceOf(
+      BackendUnreachableError,
+    );
+    expect(losses).toEqual([]);
+  });
+
+  it('ends in the lost session, announced once, when renewal after a 401 is refused', async () => {
+    const { http, client, live, losses } = setup();
+    http.on(PROXY, { status: 401 });
+    http.on(ENDPOINT, jsonReply(401, { status: 'error', message: 'Expired' }));
     await expect(client.listFolder(live, '/Storage')).rejects.toBeInstanceOf(
       SessionInvalidatedError,
     );
@@ -151,7 +166,7 @@ describe('storageRequest', () => {
     expect(losses).toHaveLength(1);
   });
 
-  it('announces the loss when saving the renewed session fails after a 401', async () => {
+  it('goes on with a renewed session that could not be saved after a 401', async () => {
     core = installFakeCore();
     const http = core.useHttp();
     const losses: string[] = [];
@@ -159,13 +174,13 @@ describe('storageRequest', () => {
       saveSession: () => Promise.reject(new Error('The keyring is locked')),
     });
     exchange.setSessionInvalidatedHandler((m) => losses.push(m));
-    http.on(PROXY, { status: 401 });
+    http.once(PROXY, { status: 401 });
+    http.on(PROXY, { status: 200, body: '[]' });
     http.on(ENDPOINT, exchangeReply('renewed'));
     const live = setupLive();
-    await expect(new StorageClient(exchange).listFolder(live, '')).rejects.toBeInstanceOf(
-      SessionInvalidatedError,
-    );
-    expect(losses).toHaveLength(1);
+    await expect(new StorageClient(exchange).listFolder(live, '')).resolves.toEqual([]);
+    expect(losses).toEqual([]);
+    expect(live.accessToken).toBe('renewed');
   });
 
   it('sets its own credentials over headers the caller gave', async () => {
@@ -241,12 +256,13 @@ describe('buildDownloadRequest', () => {
     expect(http.requests).toHaveLength(1);
   });
 
-  it('fails with the lost session when that exchange fails', async () => {
+  it.each([
+    ['refused', jsonReply(403, { status: 'error' }), SessionInvalidatedError, 1],
+    ['out of reach', { error: 'offline' }, BackendUnreachableError, 0],
+  ])('fails when that exchange is %s', async (_case, reply, kind, lossCount) => {
     const { http, client, live, losses } = setup();
-    http.on(ENDPOINT, { error: 'offline' });
-    await expect(client.buildDownloadRequest(live, '/Storage/a.txt')).rejects.toBeInstanceOf(
-      SessionInvalidatedError,
-    );
-    expect(losses).toHaveLength(1);
+    http.on(ENDPOINT, reply);
+    await expect(client.buildDownloadRequest(live, '/Storage/a.txt')).rejects.toBeInstanceOf(kind);
+    expect(losses).toHaveLength(lossCount);
   });
 });

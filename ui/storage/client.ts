@@ -1,5 +1,6 @@
 import {
   apiFetch,
+  BackendUnreachableError,
   backendBase,
   SessionInvalidatedError,
   type ApiResponse,
@@ -66,6 +67,8 @@ export class StorageClient {
     try {
       await this.#sessions.applySession(live, await this.#sessions.forceExchange(live));
     } catch (error) {
+      // Out of reach is not a refusal: the session is kept and the shell waits for the network.
+      if (error instanceof BackendUnreachableError) throw error;
       if (!(error instanceof SessionInvalidatedError)) this.#sessions.signalInvalidated();
       throw new SessionInvalidatedError();
     }

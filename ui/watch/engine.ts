@@ -1,5 +1,6 @@
 import { invoke, listen, type DownloadArgs } from '../platform';
 import {
+  BackendUnreachableError,
   seenScope,
   SessionInvalidatedError,
   type SeenMap,
@@ -280,7 +281,10 @@ export class WatchEngine {
       await this.#notify(name, this.settings);
       return undefined;
     } catch (error) {
-      if (error instanceof SessionInvalidatedError) return undefined;
+      // Both are told by the shell: the sign-out, or the wait for the network.
+      if (error instanceof SessionInvalidatedError || error instanceof BackendUnreachableError) {
+        return undefined;
+      }
       this.pending.set(path, { size, stableCount: 0 });
       const message = messageOf(error);
       const lower = message.toLowerCase();
@@ -293,7 +297,8 @@ export class WatchEngine {
   }
 
   #reportPollFailure(error: unknown): void {
-    if (error instanceof SessionInvalidatedError) return;
+    if (error instanceof SessionInvalidatedError || error instanceof BackendUnreachableError)
+      return;
     const message = error instanceof Error ? error.message : 'Poll failed';
     this.#callbacks.onFailure(
       makeFailure(WATCH_FOLDER_ROW, this.settings.watchFolder, message, this.#now()),

@@ -170,6 +170,15 @@ void FakePlatform::fire_window_event(std::string_view label, const WindowEvent& 
   if (window_handler_) window_handler_(label, event);
 }
 
+Result<Rect> FakePlatform::window_work_area(std::string_view label) const {
+  if (!has_window(label)) return no_window(label);
+  return work_area;
+}
+
+void FakePlatform::fire_network_change(bool online) {
+  if (network_handler_) network_handler_(online);
+}
+
 Status FakePlatform::navigate_window(std::string_view label, const std::string& url) {
   if (!has_window(label)) return no_window(label);
   if (navigate_failure) return fail(*navigate_failure);

@@ -58,6 +58,8 @@ class FakePlatform final : public Platform {
   Status hide_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   void set_window_event_handler(WindowEventHandler handler) override { window_handler_ = std::move(handler); }
+  [[nodiscard]] Result<Rect> window_work_area(std::string_view label) const override;
+  void set_network_handler(NetworkHandler handler) override { network_handler_ = std::move(handler); }
 
   Status navigate_window(std::string_view label, const std::string& url) override;
   void evaluate_in_window(std::string_view label, const std::string& script, ScriptAnswer answer) override;
@@ -116,6 +118,8 @@ class FakePlatform final : public Platform {
   };
   std::map<std::string, WindowState, std::less<>> window_states;  // filled by create_window
   void fire_window_event(std::string_view label, const WindowEvent& event);
+  Rect work_area{0, 0, 1280, 800};  // of every window's monitor
+  void fire_network_change(bool online);
 
   // Web views: every navigation in order, and the scripts evaluated, each waiting for an answer.
   struct Navigation {
@@ -180,6 +184,7 @@ class FakePlatform final : public Platform {
   ResourceProvider resource_provider_;
   std::vector<std::string> open_windows_;
   WindowEventHandler window_handler_;
+  NetworkHandler network_handler_;
   PageLoadHandler page_load_handler_;
   LinkHandler link_handler_;
   std::vector<CloseRequestHandler> close_request_handlers_;

@@ -17,6 +17,7 @@
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_dev_trust.h"
 #include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/gtk_network.h"
 #include "platform/gtk/gtk_notify.h"
 #include "platform/gtk/gtk_secret.h"
 #include "platform/gtk/gtk_signin.h"
@@ -125,6 +126,14 @@ class GtkPlatform final : public Platform {
   }
   Status focus_window(std::string_view label) override { return with_window(label, gtk_window_present); }
   void set_window_event_handler(WindowEventHandler handler) override { window_events_ = std::move(handler); }
+  [[nodiscard]] Result<Rect> window_work_area(std::string_view label) const override {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    return work_area(window);
+  }
+  void set_network_handler(NetworkHandler handler) override {
+    network_ = std::make_unique<NetworkWatch>(std::move(handler));
+  }
 
   Status navigate_window(std::string_view label, const std::string& url) override {
     auto* view = find_view(label);
@@ -231,6 +240,7 @@ class GtkPlatform final : public Platform {
   EventSounds sounds_{options_.app_name, options_.identifier};
   SecretItem secret_{options_.identifier + ".Session", options_.app_name + " session"};
   std::unique_ptr<GtkTray> tray_;
+  std::unique_ptr<NetworkWatch> network_;
   int exit_code_ = 0;
 };
 

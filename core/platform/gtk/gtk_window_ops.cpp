@@ -57,6 +57,18 @@ void set_size(GtkWindow* window, Size size) {
   gtk_window_resize(window, size.width, size.height);
 }
 
+Rect work_area(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface) : nullptr;
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.width, area.height};
+}
+
 void watch_window_events(GtkWindow* window, std::function<void(const WindowEvent&)> sink) {
   auto watch = std::make_unique<EventWatch>();
   watch->sink = std::move(sink);

@@ -216,6 +216,9 @@ TEST(WindowServiceTest, OperatesOnTheMainWindowInLogicalPixels) {
   EXPECT_TRUE(harness.fake->window_states["main"].visible);
   EXPECT_EQ(*harness.call("window.setFocus"), nullptr);
   EXPECT_EQ(harness.fake->window_states["main"].focus_requests, 1);
+  harness.fake->work_area = {1920, 32, 1366, 736};
+  EXPECT_EQ(*harness.call("window.workArea"),
+            (Json{{"x", 1920}, {"y", 32}, {"width", 1366}, {"height", 736}}));
   // The sign-in window is never touched.
   EXPECT_EQ(harness.fake->window_states["oauth-signin"].inner, (platform::Size{520, 640}));
 }
@@ -251,8 +254,9 @@ TEST(WindowServiceTest, AClosedMainWindowIsAnErrorNotACrash) {
   AppHarness harness;
   ASSERT_TRUE(harness.app->setup().ok());
   harness.fake->close_window("main");
-  for (const char* operation : {"window.innerSize", "window.outerSize", "window.isMaximized",
-                                "window.unmaximize", "window.show", "window.hide", "window.setFocus"}) {
+  for (const char* operation :
+       {"window.innerSize", "window.outerSize", "window.isMaximized", "window.workArea", "window.unmaximize",
+        "window.show", "window.hide", "window.setFocus"}) {
     auto answer = harness.call(operation);
     ASSERT_FALSE(answer.ok()) << operation;
     EXPECT_EQ(answer.error(), "no window labelled main");
@@ -274,6 +278,21 @@ TEST(WindowServiceTest, FocusAndResizeOfTheMainWindowReachOnlyTheMainWindow) {
   EXPECT_EQ(events[1].event, "window-resized");
   EXPECT_EQ(Json::parse(events[1].payload_json), (Json{{"width", 600}, {"height", 650}}));
   EXPECT_EQ(Json::parse(events[2].payload_json), (Json{{"focused", false}}));
+}
+
+TEST(NetworkEventTest, EachConnectivityChangeReachesTheMainWindowOnly) {
+  AppHarness harness;
+  ASSERT_TRUE(harness.app->setup().ok());
+  harness.fake->fire_network_change(false);
+  harness.fake->fire_network_change(true);
+  const auto events = harness.fake->events();
+  ASSERT_EQ(events.size(), 2U);
+  for (const auto& event : events) {
+    EXPECT_EQ(event.label, "main");
+    EXPECT_EQ(event.event, "network-changed");
+  }
+  EXPECT_EQ(Json::parse(events[0].payload_json), (Json{{"online", false}}));
+  EXPECT_EQ(Json::parse(events[1].payload_json), (Json{{"online", true}}));
 }
 
 // --- grants ------------------------------------------------------------------------------------

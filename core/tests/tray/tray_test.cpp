@@ -66,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Downloader: Active",
                                 "2 files downloaded this session",
                                 "Corvella Auto-Downloader \u2014 Active (2 downloaded)"},
+                      // A kept session whose backend cannot be reached says so, whatever the watching.
+                      LabelCase{{true, 3, true, false, true},
+                                "Downloader: Waiting for network",
+                                "3 files downloaded this session",
+                                "Corvella Auto-Downloader \u2014 Waiting for network"},
+                      LabelCase{{false, 0, true, false, true},
+                                "Downloader: Waiting for network",
+                                "0 files downloaded this session",
+                                "Corvella Auto-Downloader \u2014 Waiting for network"},
                       LabelCase{{true, 4294967295U, true},
                                 "Downloader: Active",
                                 "4294967295 files downloaded this session",
@@ -171,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{Json{{"sessionCount", 0}, {"signedIn", false}}, "`watching`"},
         std::pair{Json{{"watching", 1}, {"sessionCount", 0}, {"signedIn", false}}, "`watching`"},
         std::pair{Json{{"watching", false}, {"sessionCount", 0}}, "`signedIn`"},
-        std::pair{Json{{"watching", false}, {"sessionCount", 0}, {"signedIn", "yes"}}, "`signedIn`"}));
+        std::pair{Json{{"watching", false}, {"sessionCount", 0}, {"signedIn", "yes"}}, "`signedIn`"},
+        std::pair{
+            Json{{"watching", false}, {"sessionCount", 0}, {"signedIn", true}, {"waitingForNetwork", 1}},
+            "`waitingForNetwork`"}));
 
 TEST_F(TrayTest, AMissingIconFailsButTheStatusIsStoredAllTheSame) {
   harness.fake->remove_tray();
