@@ -111,6 +111,29 @@ describe('LoginScreen, e-mail and code', () => {
     expect(membership.verifyLoginCode).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['address', 'Enter your email address.'],
+    ['code', 'Enter the code from your email.'],
+  ])('drops "fill in the %s" as soon as it is filled in', async (field, message) => {
+    renderLogin();
+    const user = await sendCodeTo(field === 'address' ? '' : 'me@example.com');
+    if (field === 'code') await user.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(screen.getByRole('alert').textContent).toBe(message);
+    await user.type(screen.getByLabelText(field === 'address' ? 'Email' : 'Login code'), '123456');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('never shows the sent note beside an error', async () => {
+    renderLogin();
+    const user = await sendCodeTo('me@example.com');
+    expect(screen.getByRole('status')).toBeTruthy();
+    membership.verifyLoginCode.mockRejectedValueOnce(new Error('Invalid or expired code'));
+    await user.type(screen.getByLabelText('Login code'), '1234');
+    await user.click(screen.getByRole('button', { name: 'Continue' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Invalid or expired code');
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
   it('goes back to the e-mail form with the code emptied and the error kept', async () => {
     renderLogin();
     const user = await sendCodeTo('me@example.com');
@@ -185,6 +208,20 @@ describe('LoginScreen, Google', () => {
       'disabled',
       true,
     );
+    // The e-mail button waits too, without claiming to send anything.
+    expect(screen.getByRole('button', { name: 'Send login code' })).toHaveProperty(
+      'disabled',
+      true,
+    );
+    act(() => {
+      window.dispatchEvent(
+        new CustomEvent('oauth-popup-error', {
+          detail: { message: 'Could not open sign-in window' },
+        }),
+      );
+    });
+    expect(screen.getByRole('alert').textContent).toBe('Could not open sign-in window');
+    expect(screen.queryByRole('status')).toBeNull();
     finish('google-token');
     await waitFor(() => expect(onSuccess).toHaveBeenCalled());
     expect(services.exchangeSession).toHaveBeenCalledWith('google-token');

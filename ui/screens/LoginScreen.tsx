@@ -48,10 +48,11 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
   const [email, setEmail] = useState('');
   const [code, setCode] = useState('');
   const [mode, setMode] = useState<'email' | 'code'>('email');
-  const [busy, setBusy] = useState(false);
+  // Which action is under way: every button waits, but only that one says so.
+  const [busy, setBusy] = useState<'email' | 'code' | 'google' | null>(null);
   const [signingIn, setSigningIn] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [info, setInfo] = useState<string | null>(null);
+  // One box at a time: an error and a success note never show together.
+  const [box, setBox] = useState<{ error: boolean; text: string } | null>(null);
   const resumed = useRef(false);
   const shown = useRef(true);
   const codeField = useRef<HTMLInputElement>(null);
@@ -59,6 +60,13 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
   useLayoutEffect(() => {
     latest.current = { onSuccess, services };
   });
+
+  const setError = (text: string | null) => {
+    setBox((now) => (text !== null ? { error: true, text } : now?.error === true ? null : now));
+  };
+  const setInfo = (text: string | null) => {
+    setBox((now) => (text !== null ? { error: false, text } : now?.error === false ? null : now));
+  };
 
   useEffect(() => {
     shown.current = true;
@@ -83,8 +91,8 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
   useEffect(() => {
     const onPopupError = (event: Event) => {
       const detail = (event as CustomEvent<{ message?: unknown }>).detail;
-      if (typeof detail?.message === 'string') setError(detail.message);
-      setBusy(false);
+      if (typeof detail?.message === 'string') setBox({ error: true, text: detail.message });
+      setBusy(null);
     };
     window.addEventListener(OAUTH_POPUP_ERROR_EVENT, onPopupError);
     return () => window.removeEventListener(OAUTH_POPUP_ERROR_EVENT, onPopupError);
@@ -133,14 +141,13 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
 
   async function sendCode(event: FormEvent): Promise<void> {
     event.preventDefault();
-    setError(null);
-    setInfo(null);
+    setBox(null);
     const address = normalizeEmail(email);
     if (address === '') {
       setError(LOGIN_TEXT.enterEmail);
       return;
     }
-    setBusy(true);
+    setBusy('email');
     try {
       await sendLoginCode(address);
       setEmail(address);
@@ -149,7 +156,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
     } catch (failure) {
       setError(messageOr(failure, LOGIN_TEXT.sendFailed));
     } finally {
-      setBusy(false);
+      setBusy(null);
     }
   }
 
@@ -161,7 +168,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
       setError(LOGIN_TEXT.enterCode);
       return;
     }
-    setBusy(true);
+    setBusy('code');
     try {
       let token: string;
       try {
@@ -172,7 +179,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
       }
       await complete(token, false);
     } finally {
-      if (shown.current) setBusy(false);
+      if (shown.current) setBusy(null);
     }
   }
 
@@ -183,9 +190,8 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
   }
 
   async function google(): Promise<void> {
-    setError(null);
-    setInfo(null);
-    setBusy(true);
+    setBox(null);
+    setBusy('google');
     if (isCorePresent()) setInfo(LOGIN_TEXT.openingWindow);
     try {
       let token: string;
@@ -200,7 +206,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
     } finally {
       if (isCorePresent()) markOAuthSessionComplete();
       if (shown.current) {
-        setBusy(false);
+        setBusy(null);
         setInfo(null);
       }
     }
@@ -210,6 +216,14 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
     event.preventDefault();
     services.openExternalUrl(profileUrl()).catch(() => undefined);
   }
+
+  // A "fill this in" message goes as soon as it is filled in.
+  const stale =
+    box !== null &&
+    ((box.text === LOGIN_TEXT.enterEmail && normalizeEmail(email) !== '') ||
+      (box.text === LOGIN_TEXT.enterCode && codeDigits(code).length >= MIN_CODE_DIGITS));
+  const error = box?.error === true && !stale ? box.text : null;
+  const info = box?.error === false ? box.text : null;
 
   if (!isMembershipConfigured()) {
     return (
@@ -274,8 +288,12 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
             value={email}
             onChange={(event) => setEmail(event.target.value)}
           />
-          <button className="button button--primary button--wide" type="submit" disabled={busy}>
-            {busy ? 'Sending…' : 'Send login code'}
+          <button
+            className="button button--primary button--wide"
+            type="submit"
+            disabled={busy !== null}
+          >
+            {busy === 'email' ? 'Sending…' : 'Send login code'}
           </button>
         </form>
       ) : (
@@ -298,8 +316,8 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
             <button className="button button--secondary" type="button" onClick={back}>
               Back
             </button>
-            <button className="button button--primary" type="submit" disabled={busy}>
-              {busy ? 'Verifying…' : 'Continue'}
+            <button className="button button--primary" type="submit" disabled={busy !== null}>
+              {busy === 'code' ? 'Verifying…' : 'Continue'}
             </button>
           </div>
         </form>
@@ -310,7 +328,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
           <button
             className="google-button"
             type="button"
-            disabled={busy}
+            disabled={busy !== null}
             onClick={() => void google()}
           >
             <GoogleMark />

@@ -2,7 +2,7 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Session, WatchSettings } from '../session';
-import type { RemoteEntry } from '../storage';
+import { FOLDER_NAME_TEXT, type RemoteEntry } from '../storage';
 import { SetupScreen, type SetupServices } from './SetupScreen';
 
 const SESSION: Session = {
@@ -156,15 +156,36 @@ describe('SetupScreen, folder tree', () => {
     });
   });
 
-  it('does nothing for a blank name and shows a failed creation', async () => {
+  it('shows a failed creation', async () => {
     services.createFolder.mockRejectedValueOnce('refused');
     renderSetup();
     await opened();
-    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
-    expect(services.createFolder).not.toHaveBeenCalled();
     await userEvent.type(screen.getByPlaceholderText('New subfolder name'), 'x');
     await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
     expect((await screen.findByRole('alert')).textContent).toBe('Failed to create folder');
+  });
+
+  it.each([
+    ['', FOLDER_NAME_TEXT.empty],
+    ['   ', FOLDER_NAME_TEXT.empty],
+    ['..', FOLDER_NAME_TEXT.dots],
+    ['../../../etc', FOLDER_NAME_TEXT.separator],
+    ['a\\b', FOLDER_NAME_TEXT.separator],
+    ['x'.repeat(256), FOLDER_NAME_TEXT.tooLong],
+  ])('refuses the name %j inline, sends nothing, and clears once fixed', async (name, problem) => {
+    renderSetup();
+    await opened();
+    const field = screen.getByPlaceholderText('New subfolder name');
+    if (name !== '') await userEvent.type(field, name);
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect(screen.getByRole('alert').textContent).toBe(problem);
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(services.createFolder).not.toHaveBeenCalled();
+    await userEvent.clear(field);
+    await userEvent.type(field, 'Scans');
+    expect(screen.queryByRole('alert')).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect(services.createFolder).toHaveBeenCalledWith(SESSION, '/Storage/Scans');
   });
 
   it('starts over at the root when the storage account changes', async () => {
@@ -184,12 +205,21 @@ describe('SetupScreen, folder tree', () => {
 });
 
 describe('SetupScreen, settings', () => {
-  it('puts a watch folder outside the storage back to the root', async () => {
-    renderSetup({ ...SETTINGS, watchFolder: '/elsewhere' });
+  it.each(['/elsewhere', '/Storage/../etc', '/Storage/Inbox/../../..'])(
+    'puts the watch folder %j, outside the storage, back to the root',
+    async (watchFolder) => {
+      renderSetup({ ...SETTINGS, watchFolder });
+      await opened();
+      expect(selected()).toBe('Selected: /Storage');
+      await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+      expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, watchFolder: '/Storage' });
+    },
+  );
+
+  it('keeps a watch folder in the storage in its normal form', async () => {
+    renderSetup({ ...SETTINGS, watchFolder: '/Storage/./Archive/2024/..//' });
     await opened();
-    expect(selected()).toBe('Selected: /Storage');
-    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
-    expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, watchFolder: '/Storage' });
+    expect(selected()).toBe('Selected: /Storage/Archive');
   });
 
   it('refuses to start without a local folder and saves nothing', async () => {
@@ -200,6 +230,35 @@ describe('SetupScreen, settings', () => {
     expect(screen.getByRole('alert').textContent).toBe('Choose a local destination folder');
     expect(onStart).not.toHaveBeenCalled();
     expect(onSave).not.toHaveBeenCalled();
+  });
+
+  it('drops a validation error once its cause is fixed', async () => {
+    renderSetup({ ...SETTINGS, localFolder: '' });
+    await opened();
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    expect(screen.getByRole('alert').textContent).toBe('Choose a local destination folder');
+    services.chooseFolder.mockResolvedValueOnce('/home/me/In');
+    await userEvent.click(screen.getByRole('button', { name: 'Choose folder' }));
+    await screen.findByText('/home/me/In');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('confirms a save until the settings change, and never beside an error', async () => {
+    renderSetup();
+    await opened();
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    expect((await screen.findByRole('status')).textContent).toBe('Saved');
+    await userEvent.click(
+      screen.getByRole('checkbox', { name: 'Play sound when a file is downloaded' }),
+    );
+    expect(screen.queryByRole('status')).toBeNull();
+
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    await screen.findByRole('status');
+    onSave.mockRejectedValueOnce(new Error('disk full'));
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('disk full');
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('takes the chosen local folder and keeps it when the chooser is cancelled', async () => {

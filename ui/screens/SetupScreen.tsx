@@ -1,6 +1,13 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { Session, WatchSettings } from '../session';
-import { isInStorage, joinStoragePath, STORAGE_ROOT, type RemoteEntry } from '../storage';
+import {
+  folderNameProblem,
+  isInStorage,
+  joinStoragePath,
+  normalizeStoragePath,
+  STORAGE_ROOT,
+  type RemoteEntry,
+} from '../storage';
 import {
   creationParent,
   displayedSelection,
@@ -38,14 +45,19 @@ export interface SetupScreenProps {
 }
 
 export const CHOOSER_TITLE = 'Choose local destination folder';
+export const SAVED_TEXT = 'Saved';
 
 // The root's listing starts as soon as the tree opens.
 const OPENING_ROOT: FolderNode = { ...ROOT_NODE, loading: true };
 
 function withFolderInStorage(settings: WatchSettings): WatchSettings {
   const folder = typeof settings.watchFolder === 'string' ? settings.watchFolder : '';
-  return isInStorage(folder) ? { ...settings } : { ...settings, watchFolder: STORAGE_ROOT };
+  const normal = isInStorage(folder) ? normalizeStoragePath(folder) : null;
+  return { ...settings, watchFolder: normal ?? STORAGE_ROOT };
 }
+
+/** An error of the last action; a validation error is shown only while it is still true. */
+type ActionError = { text: string; validation: boolean };
 
 export function SetupScreen({
   session,
@@ -57,12 +69,16 @@ export function SetupScreen({
 }: SetupScreenProps) {
   // Later changes of the shell's settings do not reach the copy the user is editing.
   const [draft, setDraft] = useState<WatchSettings>(() => withFolderInStorage(settings));
-  const [error, setError] = useState<string | null>(null);
+  const [actionError, setError] = useState<ActionError | null>(null);
+  // The draft that was saved last: "Saved" is true only while the user has changed nothing since.
+  const [savedDraft, setSavedDraft] = useState<WatchSettings | null>(null);
   const [busy, setBusy] = useState<'save' | 'start' | null>(null);
   const [tree, setTree] = useState<FolderNode>(OPENING_ROOT);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set([STORAGE_ROOT]));
   const [target, setTarget] = useState(() => displayedSelection(settings.watchFolder));
   const [newName, setNewName] = useState('');
+  // The name is checked from the first try to create on, and again at every change.
+  const [nameTried, setNameTried] = useState(false);
   const [treeError, setTreeError] = useState<string | null>(null);
   const [startAtLogin, setStartAtLogin] = useState<boolean | null>(null);
   useEffect(() => {
@@ -73,7 +89,10 @@ export function SetupScreen({
     setStartAtLogin(enabled);
     services.startAtLogin?.set(enabled).then(setStartAtLogin, (failure: unknown) => {
       setStartAtLogin(!enabled);
-      setError(failureText(failure, 'Cannot change the start at login.'));
+      setError({
+        text: failureText(failure, 'Cannot change the start at login.'),
+        validation: false,
+      });
     });
   }
 
@@ -147,10 +166,12 @@ export function SetupScreen({
 
   async function create(): Promise<void> {
     const name = newName.trim();
-    if (name === '') return;
-    setTreeError(null);
+    setNameTried(true);
+    if (folderNameProblem(name) !== null) return;
     const parent = creationParent(target);
     const path = joinStoragePath(parent, name);
+    if (path === null) return;
+    setTreeError(null);
     try {
       await services.createFolder(session, path);
       // The parent is about to be expanded, so it is listed whenever it is in the tree, loaded or
@@ -158,6 +179,7 @@ export function SetupScreen({
       const parentNode = findNode(latest.current.tree, parent);
       await loadChildren(parentNode !== undefined ? parent : STORAGE_ROOT);
       setNewName('');
+      setNameTried(false);
       setTarget(path);
       setDraft((copy) => ({ ...copy, watchFolder: path }));
       setExpanded((now) => new Set(now).add(parent));
@@ -177,19 +199,23 @@ export function SetupScreen({
 
   async function submit(action: 'save' | 'start'): Promise<void> {
     const invalid = validateSettings(draft);
+    setSavedDraft(null);
     if (invalid !== null) {
-      setError(invalid);
+      setError({ text: invalid, validation: true });
       return;
     }
     setBusy(action);
     setError(null);
     try {
-      if (action === 'save') await onSave(draft);
-      else await onStart({ ...draft, watching: true });
+      if (action === 'save') {
+        await onSave(draft);
+        setSavedDraft(draft);
+      } else {
+        await onStart({ ...draft, watching: true });
+      }
     } catch (failure) {
-      setError(
-        failureText(failure, action === 'save' ? SETUP_TEXT.saveFailed : SETUP_TEXT.startFailed),
-      );
+      const fallback = action === 'save' ? SETUP_TEXT.saveFailed : SETUP_TEXT.startFailed;
+      setError({ text: failureText(failure, fallback), validation: false });
     } finally {
       setBusy(null);
     }
@@ -197,126 +223,148 @@ export function SetupScreen({
 
   const selection = displayedSelection(draft.watchFolder);
   const localFolder = typeof draft.localFolder === 'string' ? draft.localFolder : '';
+  const nameProblem = nameTried ? folderNameProblem(newName.trim()) : null;
+  const error =
+    actionError === null || (actionError.validation && validateSettings(draft) !== actionError.text)
+      ? null
+      : actionError.text;
+  const saved = error === null && savedDraft === draft;
 
   return (
-    <div className="setup">
-      <div className="setup__columns">
-        <section className="card setup__card" aria-labelledby="watch-folder-label">
-          <h2 id="watch-folder-label" className="field-label">
-            Watch folder
-          </h2>
-          <p className="muted">Choose a folder in your Corvella storage.</p>
-          <p className="path-box">
-            <span className="muted">Selected:</span> {selection}
-          </p>
-          {treeError !== null && (
-            <div className="error-box" role="alert">
-              {treeError}
-            </div>
-          )}
-          <FolderTree
-            tree={tree}
-            expanded={expanded}
-            selection={selection}
-            onToggle={toggle}
-            onSelect={select}
-          />
-          <form
-            className="create-row"
-            onSubmit={(event) => {
-              event.preventDefault();
-              void create();
-            }}
-          >
-            <input
-              className="field"
-              type="text"
-              aria-label="New subfolder name"
-              placeholder="New subfolder name"
-              value={newName}
-              onChange={(event) => setNewName(event.target.value)}
+    <div className="screen setup">
+      <div className="screen__body setup__body">
+        <div className="setup__columns">
+          <section className="card setup__card" aria-labelledby="watch-folder-label">
+            <h2 id="watch-folder-label" className="field-label">
+              Watch folder
+            </h2>
+            <p className="muted">Choose a folder in your Corvella storage.</p>
+            <p className="path-box">
+              <span className="muted">Selected:</span> {selection}
+            </p>
+            {treeError !== null && (
+              <div className="error-box" role="alert">
+                {treeError}
+              </div>
+            )}
+            <FolderTree
+              tree={tree}
+              expanded={expanded}
+              selection={selection}
+              onToggle={toggle}
+              onSelect={select}
             />
-            <button className="button button--secondary" type="submit">
-              Create in selected folder
+            <form
+              className="create-row"
+              onSubmit={(event) => {
+                event.preventDefault();
+                void create();
+              }}
+            >
+              <input
+                className="field"
+                type="text"
+                aria-label="New subfolder name"
+                placeholder="New subfolder name"
+                aria-invalid={nameProblem !== null}
+                aria-describedby={nameProblem !== null ? 'new-folder-problem' : undefined}
+                value={newName}
+                onChange={(event) => setNewName(event.target.value)}
+              />
+              <button className="button button--secondary" type="submit">
+                Create in selected folder
+              </button>
+            </form>
+            {nameProblem !== null && (
+              <p id="new-folder-problem" className="field-error" role="alert">
+                {nameProblem}
+              </p>
+            )}
+            <p className="muted">
+              New files in the selected folder will be downloaded automatically.
+            </p>
+          </section>
+          <ArrowRightIcon className="setup__arrow" />
+          <section className="card setup__card" aria-labelledby="local-folder-label">
+            <h2 id="local-folder-label" className="field-label">
+              Local destination folder
+            </h2>
+            <p className="path-box">{localFolder === '' ? 'No folder selected' : localFolder}</p>
+            <button
+              className="button button--secondary"
+              type="button"
+              onClick={() => void chooseLocalFolder()}
+            >
+              Choose folder
             </button>
-          </form>
-          <p className="muted">
-            New files in the selected folder will be downloaded automatically.
-          </p>
-        </section>
-        <ArrowRightIcon className="setup__arrow" />
-        <section className="card setup__card" aria-labelledby="local-folder-label">
-          <h2 id="local-folder-label" className="field-label">
-            Local destination folder
-          </h2>
-          <p className="path-box">{localFolder === '' ? 'No folder selected' : localFolder}</p>
-          <button
-            className="button button--secondary"
-            type="button"
-            onClick={() => void chooseLocalFolder()}
-          >
-            Choose folder
-          </button>
-        </section>
-      </div>
-      <fieldset className="card notifications">
-        <legend className="card__heading">Notifications</legend>
-        <label className="check">
-          <input
-            type="checkbox"
-            checked={draft.playSound === true}
-            onChange={(event) => {
-              const { checked } = event.target;
-              setDraft((copy) => ({ ...copy, playSound: checked }));
-            }}
-          />
-          Play sound when a file is downloaded
-        </label>
-        <label className="check">
-          <input
-            type="checkbox"
-            checked={draft.showAlerts === true}
-            onChange={(event) => {
-              const { checked } = event.target;
-              setDraft((copy) => ({ ...copy, showAlerts: checked }));
-            }}
-          />
-          Show alert when a file is downloaded
-        </label>
-        {services.startAtLogin !== undefined && (
+          </section>
+        </div>
+        <fieldset className="card notifications">
+          <legend className="card__heading">Notifications</legend>
           <label className="check">
             <input
               type="checkbox"
-              checked={startAtLogin === true}
-              disabled={startAtLogin === null}
-              onChange={(event) => changeStartAtLogin(event.target.checked)}
+              checked={draft.playSound === true}
+              onChange={(event) => {
+                const { checked } = event.target;
+                setDraft((copy) => ({ ...copy, playSound: checked }));
+              }}
             />
-            Start when I log in
+            Play sound when a file is downloaded
           </label>
+          <label className="check">
+            <input
+              type="checkbox"
+              checked={draft.showAlerts === true}
+              onChange={(event) => {
+                const { checked } = event.target;
+                setDraft((copy) => ({ ...copy, showAlerts: checked }));
+              }}
+            />
+            Show alert when a file is downloaded
+          </label>
+          {services.startAtLogin !== undefined && (
+            <label className="check">
+              <input
+                type="checkbox"
+                checked={startAtLogin === true}
+                disabled={startAtLogin === null}
+                onChange={(event) => changeStartAtLogin(event.target.checked)}
+              />
+              Start when I log in
+            </label>
+          )}
+        </fieldset>
+      </div>
+      <div className="screen__footer">
+        {error !== null && (
+          <div className="error-box" role="alert">
+            {error}
+          </div>
         )}
-      </fieldset>
-      {error !== null && (
-        <div className="error-box" role="alert">
-          {error}
+        {saved && (
+          <div className="success-box" role="status">
+            {SAVED_TEXT}
+          </div>
+        )}
+        <div className="button-row">
+          <button
+            className="button button--secondary"
+            type="button"
+            disabled={busy !== null}
+            onClick={() => void submit('save')}
+          >
+            Save settings
+          </button>
+          <button
+            className="button button--primary"
+            type="button"
+            disabled={busy !== null}
+            onClick={() => void submit('start')}
+          >
+            {busy === 'start' ? 'Starting…' : 'Start watching'}
+          </button>
         </div>
-      )}
-      <div className="button-row">
-        <button
-          className="button button--secondary"
-          type="button"
-          disabled={busy !== null}
-          onClick={() => void submit('save')}
-        >
-          Save settings
-        </button>
-        <button
-          className="button button--primary"
-          type="button"
-          disabled={busy !== null}
-          onClick={() => void submit('start')}
-        >
-          {busy === 'start' ? 'Starting…' : 'Start watching'}
-        </button>
       </div>
     </div>
   );

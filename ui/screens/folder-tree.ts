@@ -1,4 +1,10 @@
-import { isFolderEntry, isInStorage, STORAGE_ROOT, type RemoteEntry } from '../storage';
+import {
+  isFolderEntry,
+  isInStorage,
+  normalizeStoragePath,
+  STORAGE_ROOT,
+  type RemoteEntry,
+} from '../storage';
 import type { WatchSettings } from '../session';
 
 export interface FolderNode {
@@ -77,12 +83,12 @@ export function mayHaveSubfolders(node: FolderNode): boolean {
 /** The folder shown as selected: the watch folder when it lies in the storage, else the root. */
 export function displayedSelection(watchFolder: unknown): string {
   const folder = text(watchFolder);
-  return isInStorage(folder) ? folder : STORAGE_ROOT;
+  return (isInStorage(folder) ? normalizeStoragePath(folder) : null) ?? STORAGE_ROOT;
 }
 
 /** Where a new folder goes: the target folder when it lies in the storage, else the root. */
 export function creationParent(target: string): string {
-  return isInStorage(target) ? target : STORAGE_ROOT;
+  return (isInStorage(target) ? normalizeStoragePath(target) : null) ?? STORAGE_ROOT;
 }
 
 /** The first thing wrong with the settings, or null. The values themselves are left as typed. */

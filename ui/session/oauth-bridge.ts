@@ -31,6 +31,13 @@ const GOOGLE_DOMAIN = 'google.com';
 
 /** Whether the stand-in for the sign-in window counts as open. */
 let popupOpen = false;
+/** Sign-ins now waiting for a result; a result that nobody waits for any more is dropped. */
+let waitingForResult = 0;
+
+/** A sign-in waits for a result, or the membership library's own popup is still open. */
+export function isOAuthResultAwaited(): boolean {
+  return waitingForResult > 0 || popupOpen;
+}
 
 function apiOrigin(): string {
   return buildConfig.memberstackApiOrigin;
@@ -149,9 +156,11 @@ export function waitForOAuthResult(
   return new Promise<string>((resolve, reject) => {
     const cleanups: (() => void)[] = [];
     let settled = false;
+    waitingForResult += 1;
     const settle = (finish: () => void) => {
       if (settled) return;
       settled = true;
+      waitingForResult -= 1;
       for (const cleanup of cleanups) cleanup();
       finish();
     };

@@ -252,6 +252,21 @@ describe('the hand-over of a forwarded result', () => {
     },
   );
 
+  it('drops a result that comes after the wait ended and hides the window', async () => {
+    const { core: fake, results, failures, done } = setup();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const waiting = waitForOAuthResult(10);
+    await expect(waiting).rejects.toThrow('Google sign-in timed out. Try again.');
+    fake.fire('memberstack-oauth-message', {
+      data: { data: { member: MEMBER, tokens: TOKENS } },
+      origin: API_ORIGIN,
+    });
+    expect([results, failures]).toEqual([[], []]);
+    expect(localStorage.length).toBe(0);
+    expect(fake.callsOf('hide_oauth_popup')).toHaveLength(1);
+    done();
+  });
+
   it('stops handing over once unsubscribed', () => {
     const { core: fake, done } = setup();
     done();

@@ -1,9 +1,10 @@
 // The result of a Google sign-in as the core forwards it from the sign-in window: its accepted
 // shapes, its application to the page's membership client, and the shell's hand-over.
 
-import { buildConfig, listen, type OAuthMessage } from '../platform';
+import { buildConfig, invoke, listen, type OAuthMessage } from '../platform';
 import { MEMBER_KEY, MEMBER_TOKEN_KEY, toSignInError } from './membership';
 import {
+  isOAuthResultAwaited,
   markOAuthSessionComplete,
   OAUTH_ERROR_EVENT,
   OAUTH_RESULT_EVENT,
@@ -90,6 +91,12 @@ export function applyOAuthPayload(payload: unknown): string {
 
 /** The shell's hand-over for one "memberstack-oauth-message" from the core. */
 export function handOverOAuthMessage(message: OAuthMessage | null | undefined): void {
+  // A choice made after the wait ended (timed out, cancelled) would sign in behind the user's back.
+  if (!isOAuthResultAwaited()) {
+    console.warn('[oauth] ignoring a sign-in result that came after the wait ended');
+    invoke('hide_oauth_popup').catch(() => undefined);
+    return;
+  }
   let token: string;
   try {
     token = applyOAuthPayload(message?.data);

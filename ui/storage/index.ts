@@ -6,9 +6,13 @@ export {
 } from './client';
 export {
   encodeStoragePath,
+  FOLDER_NAME_TEXT,
+  folderNameProblem,
   isFolderEntry,
   isInStorage,
   joinStoragePath,
+  MAX_FOLDER_NAME_BYTES,
+  normalizeStoragePath,
   STORAGE_ROOT,
   type RemoteEntry,
 } from './paths';

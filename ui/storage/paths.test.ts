@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { encodeStoragePath, isFolderEntry, isInStorage, joinStoragePath } from './paths';
+import {
+  encodeStoragePath,
+  FOLDER_NAME_TEXT,
+  folderNameProblem,
+  isFolderEntry,
+  isInStorage,
+  joinStoragePath,
+  normalizeStoragePath,
+} from './paths';
 
 describe('encodeStoragePath', () => {
   it.each([
@@ -18,7 +26,11 @@ describe('isInStorage', () => {
     ['/Storage/', true],
     ['/Storage///', true],
     ['/Storage/a/b', true],
-    ['/Storage/../etc', true],
+    ['/Storage/../etc', false],
+    ['/Storage/a/../../../etc', false],
+    ['/Storage/a/../b', true],
+    ['/Storage/./a', true],
+    ['/Storage/..', false],
     ['/Storage2', false],
     ['/storage', false],
     ['/', false],
@@ -56,14 +68,54 @@ describe('isFolderEntry', () => {
   });
 });
 
+describe('normalizeStoragePath', () => {
+  it.each<[string, string | null]>([
+    ['/Storage//a/./b/', '/Storage/a/b'],
+    ['/Storage/a/..', '/Storage'],
+    ['/', '/'],
+    ['/..', null],
+    ['/a/../../b', null],
+    ['Storage/a', null],
+    ['', null],
+  ])('%j is %j', (path, normal) => {
+    expect(normalizeStoragePath(path)).toBe(normal);
+  });
+});
+
 describe('joinStoragePath', () => {
-  it.each([
+  it.each<[string, string, string | null]>([
     ['/Storage/', 'New', '/Storage/New'],
     ['/Storage', 'New', '/Storage/New'],
-    ['', 'New', '/New'],
-    ['/', 'New', '/New'],
     ['/Storage//', 'a/b', '/Storage/a/b'],
+    ['/Storage/In', '..', '/Storage'],
+    ['/Storage', '../../../etc', null],
+    ['/Storage/In', '../../etc', null],
+    ['', 'New', null],
+    ['/', 'New', null],
   ])('%j + %j is %j', (parent, name, path) => {
     expect(joinStoragePath(parent, name)).toBe(path);
+  });
+});
+
+describe('folderNameProblem', () => {
+  it.each<[string, string, string | null]>([
+    ['a plain name', 'Scans 2026', null],
+    ['a name with dots inside', '..hidden..', null],
+    ['letters beyond ASCII', 'Reçus été', null],
+    ['255 bytes', 'é'.repeat(127) + 'a', null],
+    ['nothing', '', FOLDER_NAME_TEXT.empty],
+    ['"."', '.', FOLDER_NAME_TEXT.dots],
+    ['".."', '..', FOLDER_NAME_TEXT.dots],
+    ['a climb out', '../../../etc', FOLDER_NAME_TEXT.separator],
+    ['a slash', 'a/b', FOLDER_NAME_TEXT.separator],
+    ['a backslash', 'a\\b', FOLDER_NAME_TEXT.separator],
+    ['a new line', 'a\nb', FOLDER_NAME_TEXT.control],
+    ['a NUL', 'a\u0000', FOLDER_NAME_TEXT.control],
+    ['DEL', 'a\u007f', FOLDER_NAME_TEXT.control],
+    ['a C1 control', 'a\u0085', FOLDER_NAME_TEXT.control],
+    ['256 bytes in 128 letters', 'é'.repeat(128), FOLDER_NAME_TEXT.tooLong],
+    ['256 ASCII letters', 'a'.repeat(256), FOLDER_NAME_TEXT.tooLong],
+  ])('%s', (_case, name, problem) => {
+    expect(folderNameProblem(name)).toBe(problem);
   });
 });

@@ -14,16 +14,60 @@ function trimTrailingSlashes(path: string): string {
   return path.slice(0, end);
 }
 
-/** Whether a path lies in the part of the storage that the program offers. */
-export function isInStorage(path: string): boolean {
-  const trimmed = trimTrailingSlashes(path);
-  const normal = trimmed === '' && path !== '' ? '/' : trimmed;
-  return normal === STORAGE_ROOT || normal.startsWith(`${STORAGE_ROOT}/`);
+/**
+ * An absolute path with empty and "." segments dropped and ".." applied, or null when it is not
+ * absolute or climbs above "/".
+ */
+export function normalizeStoragePath(path: string): string | null {
+  if (!path.startsWith('/')) return null;
+  const kept: string[] = [];
+  for (const segment of path.split('/')) {
+    if (segment === '' || segment === '.') continue;
+    if (segment === '..') {
+      if (kept.length === 0) return null;
+      kept.pop();
+    } else {
+      kept.push(segment);
+    }
+  }
+  return `/${kept.join('/')}`;
 }
 
-export function joinStoragePath(parent: string, name: string): string {
-  const base = trimTrailingSlashes(parent);
-  return base === '' ? `/${name}` : `${base}/${name}`;
+/** Whether a path, once normalised, lies in the part of the storage that the program offers. */
+export function isInStorage(path: string): boolean {
+  const normal = normalizeStoragePath(path);
+  return normal !== null && (normal === STORAGE_ROOT || normal.startsWith(`${STORAGE_ROOT}/`));
+}
+
+/** The normalised path of `name` in `parent`, or null when it would leave the storage root. */
+export function joinStoragePath(parent: string, name: string): string | null {
+  const joined = normalizeStoragePath(`${trimTrailingSlashes(parent)}/${name}`);
+  return joined !== null && isInStorage(joined) ? joined : null;
+}
+
+export const FOLDER_NAME_TEXT = {
+  empty: 'Enter a name for the new folder.',
+  dots: 'A folder cannot be named "." or "..".',
+  separator: 'A folder name cannot contain "/" or "\\".',
+  control: 'A folder name cannot contain control characters.',
+  tooLong: 'A folder name can be at most 255 bytes long.',
+} as const;
+
+export const MAX_FOLDER_NAME_BYTES = 255;
+
+// C0 and C1 control characters and DEL.
+// eslint-disable-next-line no-control-regex
+const CONTROL_CHARACTER = /[\u0000-\u001f\u007f-\u009f]/;
+
+/** What is wrong with a new folder's name, or null when it is one safe name. */
+export function folderNameProblem(name: string): string | null {
+  if (name === '') return FOLDER_NAME_TEXT.empty;
+  if (name === '.' || name === '..') return FOLDER_NAME_TEXT.dots;
+  if (name.includes('/') || name.includes('\\')) return FOLDER_NAME_TEXT.separator;
+  if (CONTROL_CHARACTER.test(name)) return FOLDER_NAME_TEXT.control;
+  if (new TextEncoder().encode(name).length > MAX_FOLDER_NAME_BYTES)
+    return FOLDER_NAME_TEXT.tooLong;
+  return null;
 }
 
 /** One element of a folder listing, as the server sent it, plus its full path. */
