@@ -90,7 +90,7 @@ describe('watching a folder', () => {
     }, 'the tray to say Stopped');
   });
 
-  it('resumes watching after a restart, and without the services ends on the login screen', async () => {
+  it('resumes watching after a restart, and without the services waits for the network', async () => {
     await startWatching(browser);
     await program.stop();
 
@@ -107,10 +107,10 @@ describe('watching a folder', () => {
     browser = program.browser;
     await waitForPageReady(browser);
     await waitFor(
-      async () => (await bodyText(browser)).includes('We lost connection, please log back in'),
-      'the lost-connection message',
+      async () => (await bodyText(browser)).includes('Waiting for the network…'),
+      'the wait for the network',
       40000,
     );
-    assert.ok(await browser.$('#email').isExisting(), 'the login screen');
+    assert.ok(!(await browser.$('#email').isExisting()), 'still signed in');
   });
 });

@@ -308,3 +308,123 @@ describe('while watching', () => {
     expect(storedSettings()?.watching).toBe(true);
   });
 });
+
+const failureRow = (index: number) => ({
+  id: `row-${index}`,
+  name: `file-${index}.pdf`,
+  path: `/Storage/Inbox/file-${index}.pdf`,
+  message: 'Download failed (503 Service Unavailable)',
+  code: '503',
+  title: 'Server temporarily unavailable',
+  explanation: 'The download proxy could not reach storage.',
+  at: index,
+});
+
+describe('fitting the monitor', () => {
+  beforeEach(() => {
+    signedInBefore();
+    http.on(`POST ${SESSION_URL}`, exchanged);
+  });
+
+  it('keeps a tall failure list on a short work area inside it, with the buttons outside the scroll', async () => {
+    win.workArea = { x: 0, y: 0, width: 1366, height: 500 };
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    // The page lays nothing out here; a root this tall stands for forty failure rows.
+    const root = document.getElementById('root') ?? document.body;
+    Object.defineProperty(root, 'scrollHeight', { configurable: true, value: 4000 });
+    const [engine] = running();
+    const before = fake.callsOf('window.setSize').length;
+    act(() => {
+      for (let index = 0; index < 40; index += 1) engine.callbacks.onFailure(failureRow(index));
+    });
+    // A re-layout measures, then sets the final size; the fake window's frame adds 28 pixels.
+    await waitFor(() => expect(fake.callsOf('window.setSize').length).toBe(before + 2));
+    const sizes = fake.callsOf('window.setSize').slice(before);
+    expect(sizes.map((size) => size.height)).toEqual([472, 472]);
+
+    const stop = screen.getByRole('button', { name: 'Stop watching' });
+    expect(stop.closest('.screen__footer')).not.toBeNull();
+    expect(stop.closest('.screen__body')).toBeNull();
+    expect(
+      screen.getByRole('list', { name: /Failed downloads/ }).closest('.screen__body'),
+    ).not.toBeNull();
+  });
+
+  it('keeps the setup buttons out of the scrolling body, with any error beside them', async () => {
+    http.on(/dirs\?path=/, jsonReply(200, []));
+    signedInBefore({ ...SETTINGS, watching: false, localFolder: '' });
+    await renderApp();
+    await userEvent.click(await screen.findByRole('button', { name: 'Start watching' }));
+    const error = screen.getByRole('alert');
+    expect(error.textContent).toBe('Choose a local destination folder');
+    for (const element of [error, screen.getByRole('button', { name: 'Save settings' })]) {
+      expect(element.closest('.screen__footer')).not.toBeNull();
+    }
+  });
+});
+
+describe('accessibility of the three screens', () => {
+  async function seriousViolations(): Promise<string[]> {
+    const { default: axe } = await import('axe-core');
+    const results = await axe.run(document.body, { resultTypes: ['violations'] });
+    return results.violations
+      .filter((violation) => violation.impact === 'serious' || violation.impact === 'critical')
+      .map((violation) => `${violation.id}: ${violation.nodes.map((n) => n.html).join(' | ')}`);
+  }
+
+  it('login', async () => {
+    await renderApp();
+    await userEvent.click(screen.getByRole('button', { name: 'Send login code' }));
+    expect(await seriousViolations()).toEqual([]);
+  });
+
+  it('setup, with its folder tree open', async () => {
+    signedInBefore({ ...SETTINGS, watching: false });
+    http.on(`POST ${SESSION_URL}`, exchanged);
+    http.on(
+      /dirs\?path=/,
+      jsonReply(200, [
+        { name: 'Inbox', size: -1 },
+        { name: 'Archive', size: -1 },
+      ]),
+    );
+    await renderApp();
+    await screen.findByRole('treeitem', { name: 'Inbox' });
+    await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
+    expect(await seriousViolations()).toEqual([]);
+  });
+
+  it('monitor, with a download and failures', async () => {
+    signedInBefore();
+    http.on(`POST ${SESSION_URL}`, exchanged);
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    const [engine] = running();
+    act(() => {
+      engine.callbacks.onDownload({ name: 'a.pdf', path: '/Storage/Inbox/a.pdf', at: 1 });
+      engine.callbacks.onFailure(failureRow(1));
+    });
+    expect(await seriousViolations()).toEqual([]);
+  });
+});
+
+describe('announcements', () => {
+  it('tells a screen reader politely of downloads, failures and a sign-out', async () => {
+    signedInBefore();
+    http.on(`POST ${SESSION_URL}`, exchanged);
+    await renderApp();
+    await screen.findByRole('heading', { name: 'Watching' });
+    const region = document.querySelector('[aria-live="polite"].visually-hidden');
+    const [engine] = running();
+    act(() => engine.callbacks.onDownload({ name: 'a.pdf', path: '/Storage/Inbox/a.pdf', at: 1 }));
+    expect(region?.textContent).toBe('Downloaded a.pdf');
+    act(() => engine.callbacks.onFailure(failureRow(7)));
+    expect(region?.textContent).toBe('Download failed: file-7.pdf');
+    await userEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    await screen.findByRole('heading', { name: 'Log in' });
+    expect(document.querySelector('[aria-live="polite"].visually-hidden')?.textContent).toBe(
+      'Signed out',
+    );
+  });
+});

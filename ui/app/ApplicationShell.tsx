@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { appWindow, isCorePresent } from '../platform';
+import { appWindow, isCorePresent, type WindowSize } from '../platform';
 import { WAITING_FOR_NETWORK_MESSAGE } from '../session';
 import { LoginScreen } from '../screens/LoginScreen';
 import { MonitorScreen } from '../screens/MonitorScreen';
 import { SetupScreen } from '../screens/SetupScreen';
 import type { AppServices } from './services';
 import { ShellController } from './shell-controller';
-import { WindowSizer, type ScreenName } from './window-sizing';
+import { innerBounds, WindowSizer, type ScreenName } from './window-sizing';
 
 // A hidden window may draw no frames at all; the measurement then goes on after a short wait.
 const FRAME_WAIT_LIMIT_MS = 200;
@@ -23,8 +23,22 @@ function twoFrames(): Promise<void> {
   });
 }
 
+// The screens scroll inside their body, so the height they would take unscrolled is added back.
 function contentHeight(): number {
-  return document.getElementById('root')?.scrollHeight ?? document.body.scrollHeight;
+  let height = document.getElementById('root')?.scrollHeight ?? document.body.scrollHeight;
+  for (const region of document.querySelectorAll('.screen__body')) {
+    height += region.scrollHeight - region.clientHeight;
+  }
+  return height;
+}
+
+async function windowBounds(): Promise<WindowSize> {
+  const [area, inner, outer] = await Promise.all([
+    appWindow.workArea(),
+    appWindow.innerSize(),
+    appWindow.outerSize(),
+  ]);
+  return innerBounds(area, inner, outer);
 }
 
 export function ApplicationShell({ services }: { services: AppServices }) {
@@ -39,6 +53,7 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         unmaximize: () => appWindow.unmaximize(),
         innerSize: () => appWindow.innerSize(),
         setSize: (size) => appWindow.setSize(size),
+        bounds: windowBounds,
         contentHeight,
         nextFrames: twoFrames,
       }),
@@ -97,11 +112,15 @@ export function ApplicationShell({ services }: { services: AppServices }) {
     body = <p className="muted centred">Loading…</p>;
   } else if (session === null || state.settings === null || state.screen === 'login') {
     body = (
-      <LoginScreen
-        onSuccess={(fresh) => void controller.onSuccess(fresh)}
-        initialError={state.loginError}
-        services={services.login}
-      />
+      <div className="screen">
+        <div className="screen__body">
+          <LoginScreen
+            onSuccess={(fresh) => void controller.onSuccess(fresh)}
+            initialError={state.loginError}
+            services={services.login}
+          />
+        </div>
+      </div>
     );
   } else if (state.screen === 'setup') {
     body = (

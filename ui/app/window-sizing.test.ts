@@ -2,6 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { WindowSize } from '../platform';
 import {
   finalSize,
+  fitSize,
+  innerBounds,
   measuringHeight,
   neededHeight,
   RELAYOUT_DELAY_MS,
@@ -38,8 +40,48 @@ describe('window heights', () => {
   });
 });
 
+describe('fitting the monitor', () => {
+  it('leaves room for the frame the window manager adds', () => {
+    const area = { x: 0, y: 27, width: 1366, height: 741 };
+    expect(innerBounds(area, { width: 480, height: 600 }, { width: 482, height: 637 })).toEqual({
+      width: 1364,
+      height: 704,
+    });
+  });
+
+  it.each<[string, WindowSize, WindowSize | null, WindowSize]>([
+    [
+      'a size that fits stays',
+      { width: 480, height: 600 },
+      { width: 1364, height: 704 },
+      { width: 480, height: 600 },
+    ],
+    [
+      'a tall one is cut',
+      { width: 480, height: 2400 },
+      { width: 1364, height: 704 },
+      { width: 480, height: 704 },
+    ],
+    [
+      'a wide one on a narrow screen is cut',
+      { width: 1020, height: 600 },
+      { width: 800, height: 560 },
+      { width: 800, height: 560 },
+    ],
+    [
+      'without bounds nothing is cut',
+      { width: 480, height: 2400 },
+      null,
+      { width: 480, height: 2400 },
+    ],
+  ])('%s', (_case, size, bounds, fitted) => {
+    expect(fitSize(size, bounds)).toEqual(fitted);
+  });
+});
+
 class FakeWindowOps implements SizerDeps {
   size: WindowSize = { width: 800, height: 300 };
+  limit: WindowSize | Error = { width: 1920, height: 1050 };
   maximized = false;
   content = 400;
   sets: WindowSize[] = [];
@@ -57,6 +99,8 @@ class FakeWindowOps implements SizerDeps {
     this.size = size;
     return Promise.resolve();
   };
+  bounds = () =>
+    this.limit instanceof Error ? Promise.reject(this.limit) : Promise.resolve(this.limit);
   contentHeight = () => this.content;
   nextFrames = () => Promise.resolve();
 }
@@ -112,6 +156,27 @@ describe('WindowSizer', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(ops.sets.map((size) => size.width)).toEqual([480, 480]);
     expect(ops.size.height).toBe(800); // the measured height; the window never shrinks on a re-layout
+  });
+
+  it('keeps a tall failure list on a short work area within the monitor', async () => {
+    const ops = new FakeWindowOps();
+    ops.limit = { width: 1364, height: 560 };
+    ops.content = 3000;
+    await new WindowSizer(ops).size('monitor', 'change');
+    expect(ops.sets).toEqual([
+      { width: 480, height: 560 },
+      { width: 480, height: 560 },
+    ]);
+    await new WindowSizer(ops).size('monitor', 'relayout');
+    expect(ops.size).toEqual({ width: 480, height: 560 });
+  });
+
+  it('sizes as before when the work area cannot be had', async () => {
+    const ops = new FakeWindowOps();
+    ops.limit = new Error('no window labelled main');
+    ops.content = 3000;
+    await new WindowSizer(ops).size('monitor', 'change');
+    expect(ops.size).toEqual({ width: 480, height: 3024 });
   });
 
   it('ignores a window that refuses to change size', async () => {

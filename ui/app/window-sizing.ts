@@ -1,4 +1,4 @@
-import type { WindowSize } from '../platform';
+import type { ScreenArea, WindowSize } from '../platform';
 
 export type ScreenName = 'loading' | 'login' | 'setup' | 'monitor';
 
@@ -43,11 +43,30 @@ export function finalSize(
   return { width, height: kind === 'change' ? needed : Math.max(measured, needed) };
 }
 
+/** The largest inner size that fits the work area, given the frame the window manager adds. */
+export function innerBounds(area: ScreenArea, inner: WindowSize, outer: WindowSize): WindowSize {
+  return {
+    width: Math.max(1, area.width - Math.max(0, outer.width - inner.width)),
+    height: Math.max(1, area.height - Math.max(0, outer.height - inner.height)),
+  };
+}
+
+/** The size cut to the bounds, when they are known: the window never outgrows its monitor. */
+export function fitSize(size: WindowSize, bounds: WindowSize | null): WindowSize {
+  if (bounds === null) return size;
+  return {
+    width: Math.min(size.width, bounds.width),
+    height: Math.min(size.height, bounds.height),
+  };
+}
+
 export interface SizerDeps {
   isMaximized(): Promise<boolean>;
   unmaximize(): Promise<void>;
   innerSize(): Promise<WindowSize>;
   setSize(size: WindowSize): Promise<void>;
+  /** The largest inner size that fits the monitor's work area. */
+  bounds(): Promise<WindowSize>;
   /** Full height of the page's content, in CSS pixels. */
   contentHeight(): number;
   /** Resolves once the page has been laid out and drawn at the new size. */
@@ -69,18 +88,23 @@ export class WindowSizer {
       if (await deps.isMaximized()) await deps.unmaximize();
       const { width } = SCREEN_SIZES[screen];
       const present = await deps.innerSize();
+      // Without a work area the window is sized as if the monitor had no end.
+      const bounds = await deps.bounds().catch(() => null);
       if (MEASURED_IN_PLACE.has(screen)) {
-        const needed = neededHeight(screen, deps.contentHeight());
-        if (present.width !== width || present.height !== needed) {
-          await deps.setSize({ width, height: needed });
+        const needed = fitSize(
+          { width, height: neededHeight(screen, deps.contentHeight()) },
+          bounds,
+        );
+        if (present.width !== needed.width || present.height !== needed.height) {
+          await deps.setSize(needed);
         }
         return;
       }
-      const measured = measuringHeight(screen, present.height);
-      await deps.setSize({ width, height: measured });
+      const measured = fitSize({ width, height: measuringHeight(screen, present.height) }, bounds);
+      await deps.setSize(measured);
       await deps.nextFrames();
       const needed = neededHeight(screen, deps.contentHeight());
-      await deps.setSize(finalSize(screen, kind, measured, needed));
+      await deps.setSize(fitSize(finalSize(screen, kind, measured.height, needed), bounds));
     } catch {
       // The window keeps whatever size it has.
     }

@@ -34,74 +34,76 @@ export function MonitorScreen({
   }, [failures.length, lastAt, remoteFileCount, sessionCount]);
 
   return (
-    <div className="monitor">
-      <section className="card" aria-labelledby="watching-heading">
-        <h2 id="watching-heading" className="card__heading">
-          Watching
-        </h2>
-        <p className="path-box">
-          <strong>Watch folder:</strong> {String(settings.watchFolder)}
-          <br />
-          <strong>Local folder:</strong> {String(settings.localFolder)}
-        </p>
-        <p className="figure" aria-describedby="count-caption">
-          {sessionCount}
-        </p>
-        <p id="count-caption" className="muted">
-          Files downloaded this session
-        </p>
-        <p className="muted">{fileCountLine(remoteFileCount)}</p>
-      </section>
-      {lastDownload !== null && (
-        <div className="success-box" role="status">
-          Last download: <strong>{lastDownload.name}</strong>
-          <br />
-          <span className="muted">{formatTime(lastDownload.at)}</span>
-        </div>
-      )}
-      {failures.length > 0 && (
-        <section className="card" aria-labelledby="failures-heading">
-          <div className="card__header">
-            <h2 id="failures-heading" className="card__heading">
-              Failed downloads ({failures.length})
-            </h2>
-            <button
-              className="button button--secondary button--small"
-              type="button"
-              onClick={onClearFailures}
-            >
-              Clear
-            </button>
-          </div>
-          <ul className="failures" aria-labelledby="failures-heading">
-            {failures.map((failure) => (
-              <li key={failure.id} className="failure">
-                <div className="failure__title">
-                  <strong className="failure__name">{failure.name}</strong>
-                  <span className="muted failure__time">{formatTime(failure.at)}</span>
-                </div>
-                {showsPath(failure) && <div className="muted failure__path">{failure.path}</div>}
-                <div className="failure__summary">
-                  {failure.code !== null && failure.code !== '' && (
-                    <span className="badge">{failure.code}</span>
-                  )}
-                  <span className="failure__heading">{failure.title}</span>
-                </div>
-                <p className="failure__explanation">{failure.explanation}</p>
-              </li>
-            ))}
-          </ul>
+    <div className="screen monitor">
+      <div className="screen__body monitor__body">
+        <section className="card" aria-labelledby="watching-heading">
+          <h2 id="watching-heading" className="card__heading">
+            Watching
+          </h2>
+          <p className="path-box">
+            <strong>Watch folder:</strong> {String(settings.watchFolder)}
+            <br />
+            <strong>Local folder:</strong> {String(settings.localFolder)}
+          </p>
+          <p className="figure" aria-describedby="count-caption">
+            {sessionCount}
+          </p>
+          <p id="count-caption" className="muted">
+            Files downloaded this session
+          </p>
+          <p className="muted">{fileCountLine(remoteFileCount)}</p>
         </section>
-      )}
-      <section className="card" aria-labelledby="alerts-heading">
-        <h2 id="alerts-heading" className="card__heading">
-          Notification settings
-        </h2>
-        <p className="muted">
-          Sound: {onOff(settings.playSound)} · Alerts: {onOff(settings.showAlerts)}
-        </p>
-      </section>
-      <div className="button-row">
+        {lastDownload !== null && (
+          <div className="success-box" role="status">
+            Last download: <strong>{lastDownload.name}</strong>
+            <br />
+            <span className="muted">{formatTime(lastDownload.at)}</span>
+          </div>
+        )}
+        {failures.length > 0 && (
+          <section className="card" aria-labelledby="failures-heading">
+            <div className="card__header">
+              <h2 id="failures-heading" className="card__heading">
+                Failed downloads ({failures.length})
+              </h2>
+              <button
+                className="button button--secondary button--small"
+                type="button"
+                onClick={onClearFailures}
+              >
+                Clear
+              </button>
+            </div>
+            <ul className="failures" aria-labelledby="failures-heading">
+              {failures.map((failure) => (
+                <li key={failure.id} className="failure">
+                  <div className="failure__title">
+                    <strong className="failure__name">{failure.name}</strong>
+                    <span className="muted failure__time">{formatTime(failure.at)}</span>
+                  </div>
+                  {showsPath(failure) && <div className="muted failure__path">{failure.path}</div>}
+                  <div className="failure__summary">
+                    {failure.code !== null && failure.code !== '' && (
+                      <span className="badge">{failure.code}</span>
+                    )}
+                    <span className="failure__heading">{failure.title}</span>
+                  </div>
+                  <p className="failure__explanation">{failure.explanation}</p>
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+        <section className="card" aria-labelledby="alerts-heading">
+          <h2 id="alerts-heading" className="card__heading">
+            Notification settings
+          </h2>
+          <p className="muted">
+            Sound: {onOff(settings.playSound)} · Alerts: {onOff(settings.showAlerts)}
+          </p>
+        </section>
+      </div>
+      <div className="screen__footer button-row">
         <button className="button button--secondary" type="button" onClick={onEditSettings}>
           Edit settings
         </button>

@@ -74,24 +74,26 @@ function renderSetup(settings: WatchSettings = SETTINGS, session: Session = SESS
   };
 }
 
-const row = (name: string) => screen.getByRole('button', { name }).closest('li')!;
-const toggleOf = (name: string) => within(row(name)).getAllByRole('button', { hidden: true })[0];
+const item = (name: string) => screen.getByRole('treeitem', { name });
+// The chevron is for the pointer only; keyboards use the arrow keys.
+const toggleOf = (name: string) => item(name).querySelector<HTMLElement>('.tree__toggle')!;
 const selected = () => screen.getByText('Selected:').parentElement!.textContent;
 
 async function opened() {
-  await screen.findByRole('button', { name: 'Archive' });
+  await screen.findByRole('treeitem', { name: 'Archive' });
 }
 
 describe('SetupScreen, folder tree', () => {
   it('lists the root at opening, folders only, sorted, and asks for a re-layout', async () => {
     renderSetup();
     await opened();
-    const names = within(screen.getByRole('list', { name: 'Storage folders' }))
-      .getAllByRole('listitem')
-      .map((item) => item.textContent);
+    const names = within(screen.getByRole('tree', { name: 'Storage folders' }))
+      .getAllByRole('treeitem')
+      .map((row) => row.textContent);
     expect(names).toEqual(['Storage', 'Archive', 'Inbox']);
-    expect(toggleOf('Storage').getAttribute('aria-label')).toBe('Collapse folder');
-    expect(toggleOf('Archive').getAttribute('aria-label')).toBe('Expand folder');
+    expect(item('Storage').getAttribute('aria-expanded')).toBe('true');
+    expect(item('Archive').getAttribute('aria-expanded')).toBe('false');
+    expect(item('Archive').getAttribute('aria-level')).toBe('2');
     expect(onRelayout).toHaveBeenCalled();
   });
 
@@ -100,21 +102,20 @@ describe('SetupScreen, folder tree', () => {
     await opened();
     await userEvent.click(toggleOf('Inbox'));
     expect(await screen.findByText('No subfolders')).toBeTruthy();
-    const toggle = toggleOf('Inbox');
-    expect(toggle).toHaveProperty('disabled', true);
-    expect(toggle.className).toContain('tree__toggle--hidden');
-    expect(toggleOf('Archive')).toHaveProperty('disabled', false);
+    expect(toggleOf('Inbox').className).toContain('tree__toggle--hidden');
+    expect(item('Inbox').hasAttribute('aria-expanded')).toBe(false);
+    expect(toggleOf('Archive').className).not.toContain('tree__toggle--hidden');
   });
 
   it('expands, collapses and expands again without listing twice', async () => {
     renderSetup();
     await opened();
     await userEvent.click(toggleOf('Archive'));
-    expect(await screen.findByRole('button', { name: '2024' })).toBeTruthy();
+    expect(await screen.findByRole('treeitem', { name: '2024' })).toBeTruthy();
     await userEvent.click(toggleOf('Archive'));
-    expect(screen.queryByRole('button', { name: '2024' })).toBeNull();
+    expect(screen.queryByRole('treeitem', { name: '2024' })).toBeNull();
     await userEvent.click(toggleOf('Archive'));
-    expect(screen.getByRole('button', { name: '2024' })).toBeTruthy();
+    expect(screen.getByRole('treeitem', { name: '2024' })).toBeTruthy();
     expect(
       services.listFolder.mock.calls.filter(([, path]) => path === '/Storage/Archive'),
     ).toHaveLength(1);
@@ -138,14 +139,14 @@ describe('SetupScreen, folder tree', () => {
   it('creates under the folder the user clicked, then selects it and expands its parent', async () => {
     renderSetup();
     await opened();
-    await userEvent.click(screen.getByRole('button', { name: 'Inbox' }));
+    await userEvent.click(screen.getByRole('treeitem', { name: 'Inbox' }));
     expect(selected()).toBe('Selected: /Storage/Inbox');
     await userEvent.type(screen.getByPlaceholderText('New subfolder name'), '  Scans ');
     await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
     expect(services.createFolder).toHaveBeenCalledWith(SESSION, '/Storage/Inbox/Scans');
-    expect(await screen.findByRole('button', { name: 'Scans' })).toBeTruthy();
+    expect(await screen.findByRole('treeitem', { name: 'Scans' })).toBeTruthy();
     expect(selected()).toBe('Selected: /Storage/Inbox/Scans');
-    expect(toggleOf('Inbox').getAttribute('aria-label')).toBe('Collapse folder');
+    expect(item('Inbox').getAttribute('aria-expanded')).toBe('true');
     expect(screen.getByPlaceholderText('New subfolder name')).toHaveProperty('value', '');
 
     await userEvent.click(screen.getByRole('button', { name: 'Start watching' }));
@@ -192,15 +193,46 @@ describe('SetupScreen, folder tree', () => {
     const view = renderSetup({ ...SETTINGS, watchFolder: '/Storage/Archive' });
     await opened();
     await userEvent.click(toggleOf('Archive'));
-    await screen.findByRole('button', { name: '2024' });
+    await screen.findByRole('treeitem', { name: '2024' });
     folders.set('/Storage', ['/Storage/Other']);
     view.rerenderWith({ ...SESSION, username: 'someone-else' });
-    expect(await screen.findByRole('button', { name: 'Other' })).toBeTruthy();
-    expect(screen.queryByRole('button', { name: '2024' })).toBeNull();
+    expect(await screen.findByRole('treeitem', { name: 'Other' })).toBeTruthy();
+    expect(screen.queryByRole('treeitem', { name: '2024' })).toBeNull();
     // The target returned to the root, whatever is shown as selected.
     await userEvent.type(screen.getByPlaceholderText('New subfolder name'), 'New');
     await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
     expect(services.createFolder).toHaveBeenCalledWith(expect.anything(), '/Storage/New');
+  });
+});
+
+describe('SetupScreen, folder tree by keyboard', () => {
+  it('is one tab stop that moves, opens, enters, closes and chooses with the keys', async () => {
+    const user = userEvent.setup();
+    renderSetup();
+    await opened();
+    await user.tab();
+    expect(document.activeElement).toBe(item('Storage'));
+    await user.keyboard('{ArrowDown}');
+    expect(document.activeElement).toBe(item('Archive'));
+    await user.keyboard('{ArrowRight}');
+    await screen.findByRole('treeitem', { name: '2024' });
+    await user.keyboard('{ArrowRight}');
+    expect(document.activeElement).toBe(item('2024'));
+    await user.keyboard('{Enter}');
+    expect(selected()).toBe('Selected: /Storage/Archive/2024');
+    expect(item('2024').getAttribute('aria-selected')).toBe('true');
+    await user.keyboard('{ArrowLeft}');
+    expect(document.activeElement).toBe(item('Archive'));
+    await user.keyboard('{ArrowLeft}');
+    expect(screen.queryByRole('treeitem', { name: '2024' })).toBeNull();
+    await user.keyboard('{End}');
+    expect(document.activeElement).toBe(item('Inbox'));
+    await user.keyboard('{Home}');
+    expect(document.activeElement).toBe(item('Storage'));
+    await user.keyboard('i');
+    expect(document.activeElement).toBe(item('Inbox'));
+    await user.keyboard(' ');
+    expect(selected()).toBe('Selected: /Storage/Inbox');
   });
 });
 

@@ -102,3 +102,103 @@ export function validateSettings(settings: Pick<WatchSettings, 'watchFolder' | '
 export function failureText(failure: unknown, fallback: string): string {
   return failure instanceof Error && failure.message !== '' ? failure.message : fallback;
 }
+
+/** One row of the tree as shown: the folders of every expanded folder, in order. */
+export interface VisibleRow {
+  node: FolderNode;
+  /** 1 for the root. */
+  level: number;
+  parent: string | null;
+  setSize: number;
+  posInSet: number;
+}
+
+export function visibleRows(tree: FolderNode, expanded: ReadonlySet<string>): VisibleRow[] {
+  const rows: VisibleRow[] = [];
+  const walk = (
+    node: FolderNode,
+    level: number,
+    parent: string | null,
+    pos: number,
+    of: number,
+  ) => {
+    rows.push({ node, level, parent, setSize: of, posInSet: pos });
+    if (!expanded.has(node.path)) return;
+    node.children.forEach((child, index) =>
+      walk(child, level + 1, node.path, index + 1, node.children.length),
+    );
+  };
+  walk(tree, 1, null, 1, 1);
+  return rows;
+}
+
+/** What a key does in the tree: move the focus, open or close a folder, or choose it. */
+export type TreeKeyAction =
+  | { kind: 'focus'; path: string }
+  | { kind: 'toggle'; path: string }
+  | { kind: 'select'; path: string }
+  | null;
+
+/**
+ * The tree's keys, after the WAI-ARIA tree pattern: Up and Down move through the rows shown, Right
+ * opens a folder or enters it, Left closes it or goes to its parent, Home and End go to the ends,
+ * Enter and Space choose the folder.
+ */
+export function treeKeyAction(
+  rows: readonly VisibleRow[],
+  focused: string,
+  key: string,
+  expanded: ReadonlySet<string>,
+): TreeKeyAction {
+  const at = rows.findIndex((row) => row.node.path === focused);
+  if (at < 0 || rows.length === 0) return null;
+  const row = rows[at];
+  const focusAt = (index: number): TreeKeyAction => {
+    const target = rows[Math.max(0, Math.min(rows.length - 1, index))];
+    return target.node.path === focused ? null : { kind: 'focus', path: target.node.path };
+  };
+  const open = expanded.has(row.node.path);
+  switch (key) {
+    case 'ArrowDown':
+      return focusAt(at + 1);
+    case 'ArrowUp':
+      return focusAt(at - 1);
+    case 'Home':
+      return focusAt(0);
+    case 'End':
+      return focusAt(rows.length - 1);
+    case 'ArrowRight':
+      if (!mayHaveSubfolders(row.node)) return null;
+      if (!open) return { kind: 'toggle', path: row.node.path };
+      return rows[at + 1]?.parent === row.node.path ? focusAt(at + 1) : null;
+    case 'ArrowLeft':
+      if (open && mayHaveSubfolders(row.node)) return { kind: 'toggle', path: row.node.path };
+      return row.parent === null ? null : { kind: 'focus', path: row.parent };
+    case 'Enter':
+    case ' ':
+      return { kind: 'select', path: row.node.path };
+    default:
+      return null;
+  }
+}
+
+/**
+ * Type-ahead: the next row after the focused one (wrapping) whose name starts with the typed
+ * text, in any letter case; null when none does.
+ */
+export function typeAheadMatch(
+  rows: readonly VisibleRow[],
+  focused: string,
+  typed: string,
+): string | null {
+  if (typed === '') return null;
+  const wanted = typed.toLocaleLowerCase();
+  const at = rows.findIndex((row) => row.node.path === focused);
+  // A repeated first letter moves on; a longer prefix may stay on the focused row.
+  const start = typed.length > 1 ? at : at + 1;
+  for (let step = 0; step < rows.length; step += 1) {
+    const row = rows[(start + step + rows.length) % rows.length];
+    if (row.node.name.toLocaleLowerCase().startsWith(wanted)) return row.node.path;
+  }
+  return null;
+}
