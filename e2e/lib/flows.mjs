@@ -43,7 +43,7 @@ export async function signInByCode(browser, email = 'demo@corvella.localhost', c
 
 /** Picks a folder under /Storage in the tree and a local folder through the (preset) chooser. */
 export async function chooseFolders(browser, remoteName, localFolder) {
-  const node = await browser.$(`//button[contains(@class,'tree__label') and normalize-space()='${remoteName}']`);
+  const node = await browser.$(`//li[@role='treeitem' and normalize-space()='${remoteName}']`);
   await node.waitForExist({ timeout: 15000 });
   await node.click();
   await browser.executeAsync((answer, done) => {
