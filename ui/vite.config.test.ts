@@ -65,7 +65,12 @@ describe('the page build', () => {
 
     const files = await readdir(out, { recursive: true });
     expect(files).toEqual(
-      expect.arrayContaining(['index.html', 'app-icon.png', 'corvella-logo.png']),
+      expect.arrayContaining([
+        'index.html',
+        'signin-offline.html',
+        'app-icon.png',
+        'corvella-logo.png',
+      ]),
     );
 
     // Everything the page loads comes from its own origin.

@@ -17,6 +17,15 @@ function loadBuildConfig(mode: string): BuildConfig {
 export default defineConfig(({ mode }) => ({
   base: '/',
   publicDir: '../icons/web',
+  build: {
+    rollupOptions: {
+      // The sign-in window shows this page of ours when a provider page cannot load.
+      input: {
+        index: resolve(import.meta.dirname, 'index.html'),
+        'signin-offline': resolve(import.meta.dirname, 'signin-offline.html'),
+      },
+    },
+  },
   define: {
     __CORVELLA_CONFIG__: JSON.stringify(loadBuildConfig(mode)),
   },

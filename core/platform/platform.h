@@ -54,6 +54,9 @@ struct WindowSettings {
   bool hide_on_close = false;
   // Runs in the main frame of every page of the window, before the page's own scripts.
   std::string page_script;
+  // Shown instead of the engine's error page when a page cannot load ("app:<path>"; empty: the
+  // engine's own). It gets the failed address as its "retry" query parameter.
+  std::string offline_page;
 };
 
 // Who sent a call: the window, the address its view showed at that moment, and the calling

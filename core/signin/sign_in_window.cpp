@@ -112,6 +112,12 @@ Status SignInWindow::hide() {
 }
 
 void SignInWindow::page_loaded(std::string_view url) {
+  const std::string closing = std::string(bridge::kAppOrigin) + kOfflinePagePath + "?close";
+  if (url.starts_with(closing)) {
+    (void)hide();
+    close_requested();
+    return;
+  }
   const PageLoad load = classify_page_load(url, config_.hosts);
   if (load.sign_in_page) flags_.sign_in_page_loaded();
   switch (load.kind) {

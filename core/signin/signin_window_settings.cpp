@@ -24,6 +24,7 @@ platform::WindowSettings sign_in_window_settings() {
   settings.bridge = false;
   settings.hide_on_close = true;
   settings.page_script = oauth_bridge_script(build::kMemberstackApiOrigin);
+  settings.offline_page = std::string("app:") + kOfflinePagePath;
   return settings;
 }
 

@@ -416,6 +416,8 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
                      }),
                      record.get());
   }
+  if (!settings.offline_page.empty())
+    show_on_load_failure(record->view, start_address(settings.offline_page));
   watch_page_loads(record->view, [this, label = settings.label](const std::string& url) {
     if (page_loads_) page_loads_(label, url);
   });

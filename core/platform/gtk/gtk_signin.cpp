@@ -27,6 +27,30 @@ void watch_page_loads(WebKitWebView* view, std::function<void(const std::string&
       static_cast<GConnectFlags>(0));
 }
 
+void show_on_load_failure(WebKitWebView* view, const std::string& page) {
+  auto held = std::make_unique<std::string>(page);
+  g_signal_connect_data(
+      view, "load-failed",
+      G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                     gpointer data) -> gboolean {
+        const auto& offline = *static_cast<std::string*>(data);
+        // A load the user or a download ended on purpose is no failure; our own page failing
+        // must not loop.
+        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+            failing_uri == nullptr || g_str_has_prefix(failing_uri, offline.c_str())) {
+          return FALSE;
+        }
+        GCharPtr escaped(g_uri_escape_string(failing_uri, nullptr, FALSE));
+        const std::string address = offline + "?retry=" + escaped.get();
+        webkit_web_view_load_uri(web_view, address.c_str());
+        return TRUE;
+      }),
+      held.release(), +[](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+      static_cast<GConnectFlags>(0));
+}
+
 void evaluate_for_json(WebKitWebView* view, const std::string& script, ScriptAnswer answer) {
   auto pending = std::make_unique<ScriptAnswer>(std::move(answer));
   webkit_web_view_evaluate_javascript(

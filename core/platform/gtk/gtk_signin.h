@@ -18,6 +18,10 @@ void add_page_script(WebKitUserContentManager* content, const std::string& scrip
 // Calls `loaded` with the page's address each time a page of `view` has finished loading.
 void watch_page_loads(WebKitWebView* view, std::function<void(const std::string& url)> loaded);
 
+// When a page of `view` cannot load, shows `page` (with the failed address as its "retry" query
+// parameter) instead of the engine's bare error page.
+void show_on_load_failure(WebKitWebView* view, const std::string& page);
+
 // Runs `script` in the page's own world; answers the JSON text of its value, on the main thread.
 void evaluate_for_json(WebKitWebView* view, const std::string& script, ScriptAnswer answer);
 

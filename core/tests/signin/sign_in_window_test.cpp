@@ -362,6 +362,18 @@ TEST_F(SignInWindowTest, ClosingAfterASignInPageLoadedCancelsOnce) {
   EXPECT_EQ(events_named(kOAuthCancelledEvent).size(), 1U);
 }
 
+TEST_F(SignInWindowTest, TheOfflinePagesCloseHidesTheWindowAndCancelsLikeTheCloseButton) {
+  EXPECT_EQ(sign_in_window_settings().offline_page, "app:/signin-offline.html");
+  start_attempt();
+  ASSERT_TRUE(window->focus().ok());
+  fake->fire_page_load(kSignInWindowLabel, "corvella://app/signin-offline.html?retry=https%3A%2F%2Fx%2F");
+  EXPECT_TRUE(visible());
+  EXPECT_TRUE(events_named(kOAuthCancelledEvent).empty());
+  fake->fire_page_load(kSignInWindowLabel, "corvella://app/signin-offline.html?close");
+  EXPECT_FALSE(visible());
+  EXPECT_EQ(events_named(kOAuthCancelledEvent).size(), 1U);
+}
+
 TEST_F(SignInWindowTest, TheCancellationGoesToEveryListener) {
   platform::WindowSettings other;
   other.label = "other";
