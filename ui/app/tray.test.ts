@@ -40,7 +40,9 @@ describe('the tray status', () => {
       signedIn: true,
       waitingForNetwork: true,
     });
-    expect(trayStatus({ watching: true }, null, 0, 0, true)).not.toHaveProperty('waitingForNetwork');
+    expect(trayStatus({ watching: true }, null, 0, 0, true)).not.toHaveProperty(
+      'waitingForNetwork',
+    );
   });
 
   it('logs a failed update and goes on', async () => {

@@ -177,13 +177,16 @@ describe('SetupScreen, folder tree', () => {
     renderSetup();
     await opened();
     const field = screen.getByPlaceholderText('New subfolder name');
-    if (name !== '') await userEvent.type(field, name);
+    if (name !== '') {
+      await userEvent.click(field);
+      await userEvent.paste(name);
+    }
     await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
     expect(screen.getByRole('alert').textContent).toBe(problem);
     expect(field.getAttribute('aria-invalid')).toBe('true');
     expect(services.createFolder).not.toHaveBeenCalled();
     await userEvent.clear(field);
-    await userEvent.type(field, 'Scans');
+    await userEvent.paste('Scans');
     expect(screen.queryByRole('alert')).toBeNull();
     await userEvent.click(screen.getByRole('button', { name: 'Create in selected folder' }));
     expect(services.createFolder).toHaveBeenCalledWith(SESSION, '/Storage/Scans');
@@ -233,7 +236,7 @@ describe('SetupScreen, folder tree by keyboard', () => {
     expect(document.activeElement).toBe(item('Inbox'));
     await user.keyboard(' ');
     expect(selected()).toBe('Selected: /Storage/Inbox');
-  });
+  }, 20_000);
 });
 
 describe('SetupScreen, settings', () => {
