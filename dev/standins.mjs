@@ -16,7 +16,7 @@ import { listenLoopback } from './lib/listen.mjs';
 import { MemberTokens } from './lib/member-tokens.mjs';
 import { createMembers } from './lib/members.mjs';
 import { applySettings, DEFAULT_SETTINGS } from './lib/settings.mjs';
-import { createStorage } from './lib/storage.mjs';
+import { createStorage, ServedBytes } from './lib/storage.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const REPO_ROOT = path.resolve(here, '..');
@@ -82,6 +82,7 @@ export async function startStandins(options = {}) {
   };
   const faults = new Faults();
   const requestLog = new RequestLog();
+  const served = new ServedBytes();
   const memberTokens = new MemberTokens({ secret: options.memberSecret });
   const forwardSecret = randomBytes(16).toString('hex');
 
@@ -111,6 +112,7 @@ export async function startStandins(options = {}) {
         publicUrl: urls.storage,
         faults,
         forwardSecret,
+        served,
       });
       return storage.handle;
     });
@@ -132,6 +134,7 @@ export async function startStandins(options = {}) {
         getSettings: () => settings,
         faults,
         forwardSecret,
+        served,
         ca: tls.ca,
       });
       return backend.handle;
@@ -146,6 +149,7 @@ export async function startStandins(options = {}) {
       storageRoot: path.resolve(options.storageRoot),
       faults,
       requestLog,
+      served,
       settings: () => ({ ...settings }),
       updateSettings(changes) {
         settings = applySettings(settings, changes);
@@ -177,6 +181,7 @@ export async function startStandins(options = {}) {
         settings = initialSettings;
         faults.clear();
         requestLog.clear();
+        served.clear();
         return standins.state();
       },
       async close() {

@@ -11,9 +11,19 @@ import {
   sendJson,
   sendText,
 } from './http.mjs';
-import { sendFaultyDownload } from './faults.mjs';
+import { sendDownload, sendFaultyDownload } from './faults.mjs';
 import { formatExpiry } from './settings.mjs';
-import { downloadHeaders, FORWARDED_HEADER } from './storage.mjs';
+import { FORWARDED_HEADER } from './storage.mjs';
+
+// What a file answer carries through the proxy besides its body.
+const RELAYED_HEADERS = [
+  'content-type',
+  'content-disposition',
+  'last-modified',
+  'etag',
+  'accept-ranges',
+  'content-range',
+];
 import { storagePath } from './storage-files.mjs';
 
 const BASE = '/web';
@@ -35,6 +45,7 @@ export function createBackend({
   getSettings,
   faults,
   forwardSecret,
+  served,
   ca,
 }) {
   const timers = new Set();
@@ -151,18 +162,19 @@ export function createBackend({
         error: error.message,
       });
     }
-    if (fault !== undefined && upstream.status >= 200 && upstream.status < 300) {
-      const headers = downloadHeaders(target, upstream.body);
-      return sendFaultyDownload(res, fault, {
+    const headers = { 'Content-Length': String(upstream.body.length), 'Cache-Control': 'no-store' };
+    for (const name of RELAYED_HEADERS) {
+      if (upstream.headers[name] !== undefined) headers[name] = upstream.headers[name];
+    }
+    if (route === 'GET files' && (upstream.status === 200 || upstream.status === 206)) {
+      return sendDownload(res, fault, {
+        status: upstream.status,
         bytes: upstream.body,
         headers,
         selfUrl: publicUrlOf(req, url),
         timers,
+        served: served?.counter(target),
       });
-    }
-    const headers = { 'Content-Length': String(upstream.body.length), 'Cache-Control': 'no-store' };
-    for (const name of ['content-type', 'content-disposition', 'last-modified']) {
-      if (upstream.headers[name] !== undefined) headers[name] = upstream.headers[name];
     }
     res.writeHead(upstream.status, headers);
     return res.end(upstream.body);
@@ -171,8 +183,9 @@ export function createBackend({
   function forward(storage, req, url, rest, body) {
     const to = new URL(`/api/v2/user/${rest}${url.search}`, storage.publicUrl);
     const headers = { authorization: req.headers.authorization, [FORWARDED_HEADER]: forwardSecret };
-    if (req.headers['content-type'] !== undefined)
-      headers['content-type'] = req.headers['content-type'];
+    for (const name of ['content-type', 'range', 'if-range']) {
+      if (req.headers[name] !== undefined) headers[name] = req.headers[name];
+    }
     if (body !== undefined) headers['content-length'] = String(body.length);
     return new Promise((resolve, reject) => {
       const request = https.request(

@@ -36,7 +36,10 @@ export class RequestLog {
   }
 }
 
-/** `standins` offers state(), settings, updateSettings(), faults, expireTokens(), requestLog, reset(). */
+/**
+ * `standins` offers state(), settings, updateSettings(), faults, expireTokens(), requestLog,
+ * served, reset().
+ */
 export function createControlServer(standins) {
   const routes = {
     'GET /state': () => [200, standins.state()],
@@ -52,6 +55,7 @@ export function createControlServer(standins) {
       standins.requestLog.since(Number(url.searchParams.get('since') ?? 0)),
     ],
     'DELETE /requests': () => [200, (standins.requestLog.clear(), [])],
+    'GET /served': () => [200, standins.served.list()],
     'POST /reset': () => [200, standins.reset()],
   };
 

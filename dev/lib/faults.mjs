@@ -3,7 +3,7 @@
 // is used up by the first server that the program's request reaches (the backend's proxy or the
 // storage server itself), so each fault hits exactly one download whatever its route.
 
-const DOWNLOAD_KINDS = new Set(['status', 'reset', 'short', 'stall', 'redirect']);
+const DOWNLOAD_KINDS = new Set(['status', 'reset', 'short', 'stall', 'redirect', 'throttle']);
 
 function checkCount(count) {
   if (!Number.isInteger(count) || count < 1) throw new Error('count must be a positive integer');
@@ -24,6 +24,7 @@ function optional(value, check, name) {
 
 const isText = (value) => typeof value === 'string';
 const isCount = (value) => Number.isInteger(value) && value >= 0;
+const isRate = (value) => Number.isInteger(value) && value > 0;
 
 export class Faults {
   #downloads = [];
@@ -43,7 +44,10 @@ export class Faults {
       afterBytes: optional(wanted.afterBytes, isCount, 'afterBytes'),
       ms: optional(wanted.ms, isCount, 'ms'),
       location: optional(wanted.location, isText, 'location'),
+      bytesPerSecond: optional(wanted.bytesPerSecond, isRate, 'bytesPerSecond'),
     };
+    if (kind === 'throttle' && fault.bytesPerSecond === undefined)
+      throw new Error('throttle needs bytesPerSecond');
     this.#downloads.push(fault);
     return { ...fault };
   }
@@ -97,11 +101,17 @@ function defaultBody(status) {
 }
 
 /**
- * Answers one download with `fault` applied to the file's `bytes`. `headers` are those of a good
- * answer (with Content-Length); `selfUrl` is the request's own absolute address.
+ * Answers one download with `fault` applied to the file's `bytes` (none: sent as they are).
+ * `headers` are those of a good answer of `status` (200 or 206, with Content-Length); `selfUrl`
+ * is the request's own absolute address; `served`, when given, counts the body bytes sent.
  */
-export function sendFaultyDownload(res, fault, { bytes, headers, selfUrl, timers }) {
-  if (fault.kind === 'status') {
+export function sendDownload(
+  res,
+  fault,
+  { status = 200, bytes, headers, selfUrl, timers, served },
+) {
+  served?.(0);
+  if (fault?.kind === 'status') {
     const body = fault.body ?? defaultBody(fault.status);
     const type =
       fault.body === undefined ? 'application/json; charset=utf-8' : 'text/plain; charset=utf-8';
@@ -112,15 +122,19 @@ export function sendFaultyDownload(res, fault, { bytes, headers, selfUrl, timers
     res.end(body);
     return;
   }
-  if (fault.kind === 'redirect') {
+  if (fault?.kind === 'redirect') {
     const location = fault.location ?? withQuery(selfUrl, 'redirected', '1');
     res.writeHead(302, { Location: location, 'Content-Length': '0' });
     res.end();
     return;
   }
+  res.writeHead(status, headers);
+  if (fault === undefined || fault.kind === 'throttle') {
+    writePaced(res, bytes, fault?.bytesPerSecond, { timers, served }, () => res.end());
+    return;
+  }
   const sent = Math.min(fault.afterBytes ?? Math.floor(bytes.length / 2), bytes.length);
-  res.writeHead(200, headers);
-  res.write(bytes.subarray(0, sent), () => {
+  writePaced(res, bytes.subarray(0, sent), fault.bytesPerSecond, { timers, served }, () => {
     if (fault.kind === 'reset') {
       // The TLS socket cannot send a reset itself; the TCP socket under it can.
       const tcp = res.socket?._parent ?? res.socket;
@@ -132,6 +146,7 @@ export function sendFaultyDownload(res, fault, { bytes, headers, selfUrl, timers
     } else if (fault.ms !== undefined) {
       const timer = setTimeout(() => {
         timers.delete(timer);
+        served?.(bytes.length - sent);
         res.end(bytes.subarray(sent));
       }, fault.ms);
       timers.add(timer);
@@ -144,6 +159,47 @@ export function sendFaultyDownload(res, fault, { bytes, headers, selfUrl, timers
   });
 }
 
+/** The old name: a download answered with a fault. */
+export function sendFaultyDownload(res, fault, options) {
+  sendDownload(res, fault, options);
+}
+
+const PACE_MS = 50;
+
+/** Writes `bytes`, at `rate` bytes a second when given, and calls `done` once they are out. */
+function writePaced(res, bytes, rate, { timers, served }, done) {
+  if (rate === undefined) {
+    served?.(bytes.length);
+    if (bytes.length === 0) return done();
+    res.write(bytes, () => done());
+    return;
+  }
+  const step = Math.max(1, Math.floor((rate * PACE_MS) / 1000));
+  let offset = 0;
+  let timer;
+  const stop = () => {
+    clearTimeout(timer);
+    timers?.delete(timer);
+  };
+  res.on('close', stop);
+  const next = () => {
+    timers?.delete(timer);
+    if (res.destroyed) return;
+    if (offset >= bytes.length) {
+      res.off('close', stop);
+      done();
+      return;
+    }
+    const piece = bytes.subarray(offset, offset + step);
+    offset += piece.length;
+    served?.(piece.length);
+    res.write(piece, () => {
+      timer = setTimeout(next, PACE_MS);
+      timers?.add(timer);
+    });
+  };
+  next();
+}
 function withQuery(url, key, value) {
   const next = new URL(url);
   next.searchParams.set(key, value);

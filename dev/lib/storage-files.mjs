@@ -105,9 +105,15 @@ export async function createFolder(root, storage, { parents }) {
   }
 }
 
+/** The file's bytes and the state they were read in (size and time, for the validators). */
 export async function readStorageFile(root, storage) {
   const local = await resolveExisting(root, storage);
-  const stats = await fs.stat(local);
-  if (!stats.isFile()) throw new StorageError(400, `"${storage}" is not a file`, 'EISDIR');
-  return fs.readFile(local);
+  const handle = await fs.open(local, 'r');
+  try {
+    const stats = await handle.stat();
+    if (!stats.isFile()) throw new StorageError(400, `"${storage}" is not a file`, 'EISDIR');
+    return { bytes: await handle.readFile(), stats };
+  } finally {
+    await handle.close();
+  }
 }

@@ -4,7 +4,8 @@
 import { randomBytes } from 'node:crypto';
 import path from 'node:path';
 import { bearerToken, requestHost, sendJson } from './http.mjs';
-import { sendFaultyDownload } from './faults.mjs';
+import { sendDownload } from './faults.mjs';
+import { rangeAnswer, rangeHeaders, validatorsOf } from './storage-range.mjs';
 import {
   createFolder,
   listFolder,
@@ -15,7 +16,7 @@ import {
 
 export const FORWARDED_HEADER = 'x-corvella-forwarded';
 
-export function createStorage({ root, host, publicUrl, faults, forwardSecret }) {
+export function createStorage({ root, host, publicUrl, faults, forwardSecret, served }) {
   const tokens = new Map(); // access token -> { username, expires }
   const apiKeys = new Map(); // API key -> username
   const timers = new Set();
@@ -76,15 +77,31 @@ export function createStorage({ root, host, publicUrl, faults, forwardSecret }) 
         });
         return sendJson(res, 201, { message: 'Folder created' });
       }
-      const bytes = await readStorageFile(root, target);
-      const headers = downloadHeaders(target, bytes);
+      const { bytes, stats } = await readStorageFile(root, target);
+      const validators = validatorsOf(stats);
+      const answer = rangeAnswer(req.headers, bytes.length, validators);
+      const headers = {
+        ...downloadHeaders(target),
+        ...rangeHeaders(answer, bytes.length, validators),
+      };
+      const body =
+        answer.status === 206
+          ? bytes.subarray(answer.first, answer.last + 1)
+          : answer.status === 416
+            ? Buffer.alloc(0)
+            : bytes;
       const forwarded =
         forwardSecret !== undefined && req.headers[FORWARDED_HEADER] === forwardSecret;
-      const fault = forwarded ? undefined : faults?.takeDownload(target);
-      if (fault !== undefined)
-        return sendFaultyDownload(res, fault, { bytes, headers, selfUrl: url, timers });
-      res.writeHead(200, headers);
-      return res.end(bytes);
+      // The proxy counts and misbehaves for what it forwards itself.
+      const fault = forwarded || answer.status === 416 ? undefined : faults?.takeDownload(target);
+      return sendDownload(res, fault, {
+        status: answer.status,
+        bytes: body,
+        headers,
+        selfUrl: url,
+        timers,
+        served: forwarded ? undefined : served?.counter(target),
+      });
     } catch (error) {
       if (!(error instanceof StorageError)) throw error;
       return sendJson(res, error.status, { message: error.message, error: error.detail });
@@ -127,12 +144,32 @@ export function createStorage({ root, host, publicUrl, faults, forwardSecret }) 
   };
 }
 
-export function downloadHeaders(storage, bytes) {
+export function downloadHeaders(storage) {
   const name = path.posix.basename(storage);
   return {
     'Content-Type': 'application/octet-stream',
-    'Content-Length': String(bytes.length),
     'Content-Disposition': `attachment; filename*=UTF-8''${encodeURIComponent(name)}`,
-    'Last-Modified': new Date().toUTCString(),
   };
+}
+
+/** Body bytes sent to the program per storage path, over every route and attempt. */
+export class ServedBytes {
+  #byPath = new Map();
+
+  counter(storage) {
+    return (count) => {
+      const entry = this.#byPath.get(storage) ?? { requests: 0, bytes: 0 };
+      if (count === 0) entry.requests += 1;
+      entry.bytes += count;
+      this.#byPath.set(storage, entry);
+    };
+  }
+
+  list() {
+    return Object.fromEntries([...this.#byPath].map(([key, value]) => [key, { ...value }]));
+  }
+
+  clear() {
+    this.#byPath.clear();
+  }
 }
