@@ -48,6 +48,7 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
       options_(std::move(options)),
       events_(std::make_shared<bridge::EventBus>(platform_)),
       workers_(options_.workers),
+      download_workers_(options_.download_workers),
       registry_(*platform_, workers_) {
   platform_->set_resource_provider(embed::embedded_resource_provider(embed::embedded_files()));
   register_services();
@@ -79,9 +80,22 @@ void Application::register_commands() {
       workers_.submit_after(delay, std::move(task));
     }
   };
+  auto on_download_workers = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+    if (delay.count() <= 0) {
+      download_workers_.submit(std::move(task));
+    } else {
+      download_workers_.submit_after(delay, std::move(task));
+    }
+  };
+  auto progress = [events = events_](const std::string& local_path, std::uint64_t received,
+                                     std::optional<std::uint64_t> total) {
+    events->emit_to(std::string(bridge::kMainWindowLabel), "download-progress",
+                    download::progress_payload(local_path, received, total));
+  };
   download::register_download_command(
-      registry_, std::make_shared<download::Downloader>(download::download_client_config(),
-                                                        std::string(build::SERVICE_DOMAIN), schedule));
+      registry_, std::make_shared<download::Downloader>(download::transfer_client_config(),
+                                                        std::string(build::SERVICE_DOMAIN),
+                                                        on_download_workers, progress));
   const local::LocalCommandsConfig local{platform::kSystemPrograms,
                                          std::string(build::SERVICE_DOMAIN),
                                          {},

@@ -34,6 +34,8 @@ class Application {
     std::size_t workers = 4;
     // Started at login: the main window stays hidden where a tray icon can bring it back.
     bool background = false;
+    // Downloads have their own, so that the page's requests never wait behind them.
+    std::size_t download_workers = 4;
   };
 
   // Builds the application from its static configuration: the services and the command registry.
@@ -60,6 +62,7 @@ class Application {
   Options options_;
   std::shared_ptr<const bridge::EventBus> events_;
   WorkerPool workers_;
+  WorkerPool download_workers_;
   bridge::CommandRegistry registry_;
   std::shared_ptr<ManagedState> state_ = std::make_shared<ManagedState>();
 };

@@ -387,6 +387,9 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (resolve) curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
+    if (config.receive_buffer > 0) {
+      curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(config.receive_buffer));
+    }
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_write);

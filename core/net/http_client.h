@@ -30,6 +30,8 @@ struct HttpClientConfig {
   std::string_view trusted_roots_pem;
   // "host:port:address" entries that bypass name resolution (tests map fake names to loopback).
   std::vector<std::string> resolve;
+  // Bytes libcurl reads from the connection at a time; 0 keeps its default.
+  std::size_t receive_buffer = 0;
 };
 
 struct HttpRequest {

@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 
@@ -15,6 +18,17 @@ namespace corvella::platform {
 namespace {
 Failure os_failure(int code) {
   return fail(system_error_text(code));
+}
+
+constexpr const char* kWrittenAttribute = "user.corvella.written";
+
+std::string written_mark(const struct stat& info) {
+  return std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec);
+}
+
+bool is_unsupported(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 }  // namespace
 
@@ -64,8 +78,31 @@ Status OutputFile::write(std::string_view bytes) {
       return os_failure(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    written_ += static_cast<std::uint64_t>(written);
   }
+  if (written_ - flushed_ >= kWritebackStep) start_writeback();
   return {};
+}
+
+// Starts writing the new bytes to the disk and waits for the step before them, so that dirty
+// pages never pile up and the final sync has at most two steps left to do. Only a hint: a file
+// system without it simply leaves everything to the sync.
+void OutputFile::start_writeback() {
+  const auto length = static_cast<off_t>(written_ - flushed_);
+  (void)::sync_file_range(fd_, static_cast<off_t>(flushed_), length, SYNC_FILE_RANGE_WRITE);
+  if (flushed_ >= kWritebackStep) {
+    const auto before = static_cast<off_t>(flushed_ - kWritebackStep);
+    (void)::sync_file_range(fd_, before, static_cast<off_t>(kWritebackStep),
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  }
+  flushed_ = written_;
+}
+
+bool OutputFile::mark_written() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return false;
+  const std::string mark = written_mark(info);
+  return ::fsetxattr(fd_, kWrittenAttribute, mark.data(), mark.size(), 0) == 0;
 }
 
 Status OutputFile::sync() {
@@ -208,6 +245,80 @@ Status rename_file(const std::string& from, const std::string& to) {
 
 void remove_file_quietly(const std::string& path) {
   (void)::unlink(path.c_str());
+}
+
+Result<OutputFile> Folder::open_to_continue(const std::string& name, std::uint64_t size) {
+  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return os_failure(errno);
+  OutputFile file(fd, size);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return os_failure(errno);
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size ||
+      ::lseek(fd, 0, SEEK_END) < 0) {
+    return fail("the partial file is not as it was left");
+  }
+  return file;
+}
+
+bool Folder::exists(const std::string& name) const {
+  struct stat info {};
+  return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Folder::is_folder(const std::string& name) const {
+  struct stat info {};
+  return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+WrittenByUs Folder::written_by_us(const std::string& name) const {
+  // A link or anything else but a plain file was never written by the program.
+  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return WrittenByUs::no;
+  struct stat info {};
+  std::array<char, 96> buffer{};
+  WrittenByUs answer = WrittenByUs::no;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const ssize_t length = ::fgetxattr(fd, kWrittenAttribute, buffer.data(), buffer.size());
+    if (length < 0) {
+      answer = is_unsupported(errno) ? WrittenByUs::unknown : WrittenByUs::no;
+    } else if (std::string_view(buffer.data(), static_cast<std::size_t>(length)) == written_mark(info)) {
+      answer = WrittenByUs::yes;
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+bool Folder::same_contents(const std::string& a, const std::string& b) const {
+  const int fa = ::openat(fd_, a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fb = ::openat(fd_, b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  bool same = fa >= 0 && fb >= 0;
+  std::array<char, 65536> ba{};
+  std::array<char, 65536> bb{};
+  while (same) {
+    // Regular files on a local disk fill each read whole until the end.
+    const ssize_t na = ::read(fa, ba.data(), ba.size());
+    const ssize_t nb = ::read(fb, bb.data(), bb.size());
+    if (na < 0 || nb < 0 || na != nb) {
+      same = false;
+    } else if (na == 0) {
+      break;
+    } else {
+      same = std::equal(ba.begin(), ba.begin() + na, bb.begin());
+    }
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+Status Folder::rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return os_failure(errno);
+  // A file system without the flag: a hard link never replaces anything either.
+  if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) return os_failure(errno);
+  (void)::unlinkat(fd_, from.c_str(), 0);
+  return {};
 }
 
 bool file_exists(const std::string& path) {

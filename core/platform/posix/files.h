@@ -14,11 +14,15 @@ namespace corvella::platform {
 // Creates the folder and every missing ancestor (0777 before the umask); an existing folder is fine.
 Status create_directories(const std::string& path);
 
-// A file opened for writing from scratch (created 0666 before the umask, or truncated).
+// A file opened for writing from scratch (created 0666 before the umask, or truncated). Large
+// writes start the disk's writeback as they go, so that a sync at the end finds little left.
 class OutputFile {
  public:
   static Result<OutputFile> create(const std::string& path);
-  OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  OutputFile(OutputFile&& other) noexcept
+      : fd_(other.fd_), written_(other.written_), flushed_(other.flushed_) {
+    other.fd_ = -1;
+  }
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -32,11 +36,24 @@ class OutputFile {
   // The size of the open file itself, whatever its name points to now.
   Result<std::uint64_t> size() const;
 
+  // Records on the file, as an extended attribute, that the program wrote it as it is now (size
+  // and modification time). False when the file system keeps no such attributes.
+  bool mark_written();
+
  private:
   friend class Folder;
-  explicit OutputFile(int fd) : fd_(fd) {}
+  explicit OutputFile(int fd, std::uint64_t at = 0) : fd_(fd), written_(at), flushed_(at) {}
+  void start_writeback();
   int fd_ = -1;
+  std::uint64_t written_ = 0;  // offset of the next byte
+  std::uint64_t flushed_ = 0;  // writeback has been started for everything before this offset
 };
+
+// Bytes written between two starts of writeback.
+inline constexpr std::uint64_t kWritebackStep = 8ULL << 20;
+
+// Whether a file is still exactly what the program wrote there.
+enum class WrittenByUs { yes, no, unknown /* the file system keeps no record */ };
 
 // A folder reached from "/" one name at a time without following any symbolic link, so that a
 // link planted on the way can never redirect a write. Files are then made relative to it.
@@ -62,6 +79,18 @@ class Folder {
   [[nodiscard]] bool is_removed() const;
   // Removes the folders this call created, deepest first, as long as they are still empty.
   void remove_created_if_empty();
+
+  // The file `name`, to be continued at its end, which must be exactly `size` bytes away.
+  Result<OutputFile> open_to_continue(const std::string& name, std::uint64_t size);
+  // Whether an entry `name` exists (a link counts as itself), and whether it is a folder.
+  [[nodiscard]] bool exists(const std::string& name) const;
+  [[nodiscard]] bool is_folder(const std::string& name) const;
+  // Whether the file `name` is still exactly what the program wrote there (never through a link).
+  [[nodiscard]] WrittenByUs written_by_us(const std::string& name) const;
+  // True when both files hold the same bytes.
+  [[nodiscard]] bool same_contents(const std::string& a, const std::string& b) const;
+  // Renames `from` to `to` only when nothing is at `to`; "File exists (os error 17)" otherwise.
+  Status rename_no_replace(const std::string& from, const std::string& to);
 
  private:
   struct Created {

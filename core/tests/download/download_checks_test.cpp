@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <tuple>
+
 #include "download/download.h"
 #include "download/rules.h"
 
@@ -161,6 +164,44 @@ TEST(DownloadArgsTest, UnreadableArgumentsNameTheArgumentAndTheCommand) {
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->expectedSize, -5);
   EXPECT_EQ(read->apiKey, "");
+}
+
+TEST(DownloadRulesTest, ContentRanges) {
+  const std::vector<std::pair<std::string_view, std::optional<std::uint64_t>>> starts{
+      {"bytes 100-199/200", 100},
+      {"bytes 0-0/1", 0},
+      {"bytes */200", std::nullopt},
+      {"bytes 100-199/*", std::nullopt},
+      {"bytes 5-4/9", std::nullopt},
+      {"bytes 1-9/9", std::nullopt},
+      {"items 1-2/3", std::nullopt},
+      {"bytes -1-2/3", std::nullopt},
+      {"", std::nullopt}};
+  for (const auto& [text, first] : starts) {
+    const auto range = parse_content_range(text);
+    EXPECT_EQ(range ? std::optional<std::uint64_t>(range->first) : std::nullopt, first) << text;
+  }
+  const auto full = parse_content_range("bytes 100-199/200");
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->last, 199U);
+  EXPECT_EQ(full->total, 200U);
+}
+
+TEST(DownloadRulesTest, LocalCopyNames) {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 14;
+  when.tm_hour = 10;
+  when.tm_min = 22;
+  const std::vector<std::tuple<std::string_view, int, std::string_view>> cases{
+      {"report.pdf", 1, "report (local copy 2026-12-14 10-22).pdf"},
+      {"report.pdf", 3, "report (local copy 2026-12-14 10-22 3).pdf"},
+      {"archive.tar.gz", 1, "archive.tar (local copy 2026-12-14 10-22).gz"},
+      {"README", 1, "README (local copy 2026-12-14 10-22)"},
+      {".profile", 1, ".profile (local copy 2026-12-14 10-22)"},
+  };
+  for (const auto& [name, number, expected] : cases) EXPECT_EQ(local_copy_name(name, when, number), expected);
 }
 
 }  // namespace

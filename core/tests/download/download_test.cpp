@@ -7,10 +7,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <regex>
 #include <thread>
 
+#include "download/download_command.h"
 #include "support/fault_server.h"
+#include "util/worker_pool.h"
 
 namespace corvella::download {
 namespace {
@@ -72,6 +76,11 @@ class DownloadTest : public ::testing::Test {
 
   // Runs one download to its end, as the command does, and answers its result.
   Status download(DownloadArgs args) {
+    auto outcome = fetch(std::move(args));
+    return outcome.ok() ? Status{} : Status(fail(outcome.error()));
+  }
+
+  Result<DownloadOutcome> fetch(DownloadArgs args) {
     pauses.clear();
     std::vector<std::function<void()>> tasks;
     auto downloader = std::make_shared<Downloader>(
@@ -79,11 +88,29 @@ class DownloadTest : public ::testing::Test {
           if (delay.count() > 0) pauses.push_back(delay.count());
           tasks.push_back(std::move(task));
         });
-    std::optional<Status> result;
-    downloader->start(std::move(args), [&](Status status) { result = std::move(status); });
+    std::optional<Result<DownloadOutcome>> result;
+    downloader->start(std::move(args), [&](Result<DownloadOutcome> outcome) { result = std::move(outcome); });
     for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i]();
     EXPECT_TRUE(result.has_value());
     return result.value_or(fail("never finished"));
+  }
+
+  // A "ranged" file of the server, counted under this test's own key.
+  DownloadArgs ranged(const std::string& query, const std::string& key_suffix = "") {
+    return proxied("case=ranged&key=" + key(key_suffix) + "&" + query);
+  }
+  static std::string key(const std::string& suffix) {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+  }
+  // The requests of a "ranged" key, oldest first.
+  [[nodiscard]] std::vector<nlohmann::json> requests_of(const std::string& key_value) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& entry : server->requests()) {
+      if (entry["path"].get<std::string>().find("key=" + key_value + "&") != std::string::npos) {
+        out.push_back(entry);
+      }
+    }
+    return out;
   }
 
   static FaultServer* server;
@@ -388,7 +415,8 @@ TEST_F(DownloadTest, DownloadsOfOneLocalPathRunOneAfterAnother) {
       [&](std::chrono::milliseconds, std::function<void()> task) { tasks.push_back(std::move(task)); });
   std::vector<std::string> finished;
   auto start = [&](const std::string& name, DownloadArgs args) {
-    downloader->start(std::move(args), [&finished, name](const Status&) { finished.push_back(name); });
+    downloader->start(std::move(args),
+                      [&finished, name](const Result<DownloadOutcome>&) { finished.push_back(name); });
   };
   start("first", proxied("body=1"));
   start("same path, spelled differently", proxied("body=2", (dir / "In" / "." / "a.txt").string()));
@@ -400,6 +428,147 @@ TEST_F(DownloadTest, DownloadsOfOneLocalPathRunOneAfterAnother) {
   tasks[2]();
   EXPECT_EQ(finished, (std::vector<std::string>{"first", "other path", "same path, spelled differently"}));
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "2");
+}
+
+TEST_F(DownloadTest, ABrokenBodyIsContinuedWithOneRangeRequest) {
+  constexpr std::uint64_t kSize = 300000;
+  for (const std::string validator : {"etag", "date"}) {
+    auto result = download(ranged("size=300000&resets=1&cut=60&validator=" + validator, validator));
+    ASSERT_TRUE(result.ok()) << validator << ": " << result.error();
+    EXPECT_EQ(read_file(dir / "In" / "a.txt"), FaultServer::pattern(kSize)) << validator;
+    EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+
+    const auto sent = requests_of(key(validator));
+    ASSERT_EQ(sent.size(), 2U) << validator;
+    EXPECT_FALSE(sent[0]["headers"].contains("range"));
+    EXPECT_EQ(sent[1]["headers"]["range"], "bytes=" + std::to_string(kSize * 60 / 100) + "-");
+    EXPECT_EQ(sent[1]["headers"]["if-range"],
+              validator == "etag" ? "\"300000-a\"" : "Mon, 14 Dec 2026 10:00:00 GMT");
+    const auto served = server->served()[key(validator)];
+    EXPECT_LT(served["bytes"].get<double>(), 1.5 * kSize) << served.dump();
+    EXPECT_EQ(pauses, std::vector<long>{400});
+  }
+}
+
+struct StartOverCase {
+  const char* name;
+  const char* query;
+  std::size_t requests;
+  bool asks_rest;  // whether the second request asked for the rest
+};
+
+class StartOverTest : public DownloadTest, public ::testing::WithParamInterface<StartOverCase> {};
+
+// Whatever the server answers to the Range, the file comes out whole and right.
+TEST_P(StartOverTest, AnAnswerThatCannotContinueThePartStartsTheFileAgain) {
+  const std::string query = std::string("size=200000&resets=1&cut=60&") + GetParam().query;
+  ASSERT_TRUE(download(ranged(query)).ok());
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), FaultServer::pattern(200000));
+  const auto sent = requests_of(key(""));
+  ASSERT_EQ(sent.size(), GetParam().requests);
+  EXPECT_EQ(sent[1]["headers"].contains("range"), GetParam().asks_rest);
+  EXPECT_FALSE(sent.back()["headers"].contains("range") && GetParam().requests > 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartOverTest,
+                         ::testing::Values(StartOverCase{"WholeFileInstead", "ranges=ignore", 2, true},
+                                           StartOverCase{"WrongStart", "ranges=wrong", 3, true},
+                                           StartOverCase{"ChangedMeanwhile", "changes=1", 2, true},
+                                           StartOverCase{"NoValidator", "validator=none", 2, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DownloadTest, ACallThatFailsInTheEndLeavesNoPartFile) {
+  auto result = download(ranged("size=200000&resets=9&cut=50"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().rfind("Could not read file data: ", 0), 0U) << result.error();
+  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+  // Each attempt continued the last: half of what was left each time.
+  const auto sent = requests_of(key(""));
+  ASSERT_EQ(sent.size(), 4U);
+  EXPECT_EQ(sent[3]["headers"]["range"], "bytes=175000-");
+}
+
+TEST_F(DownloadTest, ProgressReportsTheWholeFileCountsWithItsTotal) {
+  std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
+  std::vector<std::function<void()>> tasks;
+  auto downloader = std::make_shared<Downloader>(
+      config, "corvella.test",
+      [&](std::chrono::milliseconds, std::function<void()> task) { tasks.push_back(std::move(task)); },
+      [&](const std::string& path, std::uint64_t received, std::optional<std::uint64_t> total) {
+        EXPECT_EQ(path, (dir / "In" / "a.txt").string());
+        reports.emplace_back(received, total);
+      });
+  downloader->start(ranged("size=2000000&resets=1&cut=50"), [](const Result<DownloadOutcome>&) {});
+  for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i]();
+  ASSERT_FALSE(reports.empty());
+  for (const auto& [received, total] : reports) {
+    EXPECT_EQ(total, std::optional<std::uint64_t>(2000000));
+    EXPECT_LE(received, 2000000U);
+  }
+  EXPECT_EQ(progress_payload("/a", 5, std::nullopt).dump(),
+            R"({"localPath":"/a","received":5,"total":null})");
+  EXPECT_EQ(progress_payload("/a", 5, 9).dump(), R"({"localPath":"/a","received":5,"total":9})");
+}
+
+TEST_F(DownloadTest, CancelEndsARunningAndAQueuedDownloadOfThePath) {
+  config.stall_timeout = std::chrono::milliseconds(60000);
+  WorkerPool pool(2);
+  auto downloader = std::make_shared<Downloader>(
+      config, "corvella.test", [&](std::chrono::milliseconds delay, std::function<void()> task) {
+        pool.submit_after(delay, std::move(task));
+      });
+  std::promise<std::string> running;
+  std::promise<std::string> queued;
+  const auto answer = [](std::promise<std::string>& promise) {
+    return [&promise](const Result<DownloadOutcome>& result) {
+      promise.set_value(result.ok() ? "ok" : result.error());
+    };
+  };
+  downloader->start(proxied("case=stall"), answer(running));
+  downloader->start(proxied("body=later"), answer(queued));
+  const fs::path part = dir / "In" / "a.txt.part";
+  for (int i = 0; i < 1000 && !fs::exists(part); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(part));
+
+  EXPECT_TRUE(downloader->cancel((dir / "In" / "." / "a.txt").string()));
+  EXPECT_EQ(running.get_future().get(), "Download cancelled");
+  EXPECT_EQ(queued.get_future().get(), "Download cancelled");
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt"));
+  EXPECT_FALSE(downloader->cancel((dir / "In" / "a.txt").string()));
+}
+
+TEST_F(DownloadTest, AUsersOwnFileIsKeptBesideTheNewOneAndOursIsReplaced) {
+  const fs::path target = dir / "In" / "a.txt";
+  fs::create_directories(dir / "In");
+  write_file(target, "mine");
+
+  auto first = fetch(proxied("body=one"));
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(first->localCopyPath.has_value());
+  const std::string copy_name = fs::path(*first->localCopyPath).filename().string();
+  EXPECT_TRUE(std::regex_match(copy_name, std::regex(R"(a \(local copy \d{4}-\d\d-\d\d \d\d-\d\d\)\.txt)")))
+      << copy_name;
+  EXPECT_EQ(read_file(*first->localCopyPath), "mine");
+  EXPECT_EQ(read_file(target), "one");
+
+  // Written by the program and grown remotely: replaced, nothing kept.
+  auto second = fetch(proxied("body=one%20two"));
+  ASSERT_TRUE(second.ok());
+  EXPECT_FALSE(second->localCopyPath.has_value());
+  EXPECT_EQ(read_file(target), "one two");
+
+  // Written by the program, then edited: kept, under a name of its own.
+  std::ofstream(target, std::ios::app) << " and mine";
+  auto third = fetch(proxied("body=three"));
+  ASSERT_TRUE(third.ok());
+  ASSERT_TRUE(third->localCopyPath.has_value());
+  EXPECT_NE(*third->localCopyPath, *first->localCopyPath);
+  EXPECT_EQ(read_file(*third->localCopyPath), "one two and mine");
+  EXPECT_EQ(read_file(*first->localCopyPath), "mine");
+  EXPECT_EQ(read_file(target), "three");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "In"), fs::directory_iterator()), 3);
 }
 
 }  // namespace

@@ -90,6 +90,16 @@ class FaultServer {
   // Lets a response of case "hold" with this id finish.
   void release(const std::string& id) const { (void)get("/__release?id=" + id); }
 
+  // Per key of the "ranged" case: {requests, bytes} of body sent.
+  [[nodiscard]] nlohmann::json served() const { return nlohmann::json::parse(get("/__served")); }
+
+  // The bytes of a "ranged" file.
+  [[nodiscard]] static std::string pattern(std::uint64_t size) {
+    std::string bytes(size, '\0');
+    for (std::uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+  }
+
  private:
   [[nodiscard]] std::string get(const std::string& path) const {
     struct Collect final : net::ResponseSink {

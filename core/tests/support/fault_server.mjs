@@ -8,9 +8,79 @@ import { createServer } from 'node:https';
 const [certFile, keyFile] = process.argv.slice(2);
 const log = [];
 const held = new Map(); // id -> finishes a response of case "hold"
+// Per "key" of the ranged case: requests seen and body bytes sent.
+const served = new Map();
+
+// Byte i of every ranged file: a pattern that a shifted or repeated part cannot match.
+function patternByte(i) {
+  return (i * 7 + Math.floor(i / 251)) & 0xff;
+}
+
+function pattern(first, end) {
+  const bytes = Buffer.allocUnsafe(end - first);
+  for (let i = first; i < end; i += 1) bytes[i - first] = patternByte(i);
+  return bytes;
+}
+
+// A file of "size" pattern bytes that honours Range and If-Range. "resets": the first N requests
+// of "key" break after "cut" percent of what they send; "ranges": "ignore" answers every Range
+// with the whole file, "wrong" answers one that starts a byte late; "validator": "etag" (default),
+// "date" or "none"; "changes": the file's ETag changes after the first request.
+function ranged(request, response, param) {
+  const size = Number(param('size', '100000'));
+  const key = param('key', 'default');
+  const state = served.get(key) ?? { requests: 0, bytes: 0 };
+  served.set(key, state);
+  state.requests += 1;
+  const version = param('changes', '') && state.requests > 1 ? 'b' : 'a';
+  const etag = `"${size}-${version}"`;
+  const date = version === 'a' ? 'Mon, 14 Dec 2026 10:00:00 GMT' : 'Mon, 14 Dec 2026 11:00:00 GMT';
+  const headers = { 'accept-ranges': 'bytes' };
+  const validator = param('validator', 'etag');
+  if (validator === 'etag') headers.etag = etag;
+  if (validator !== 'none') headers['last-modified'] = date;
+
+  let first = 0;
+  let status = 200;
+  const range = /^bytes=(\d+)-$/.exec(request.headers.range ?? '');
+  const ifRange = request.headers['if-range'];
+  const still = ifRange === undefined || ifRange === etag || ifRange === date;
+  if (range && still && param('ranges', '') !== 'ignore') {
+    first = Number(range[1]) + (param('ranges', '') === 'wrong' ? 1 : 0);
+    if (first >= size) {
+      response.writeHead(416, { 'content-range': `bytes */${size}` });
+      response.end();
+      return;
+    }
+    status = 206;
+    headers['content-range'] = `bytes ${first}-${size - 1}/${size}`;
+  }
+  headers['content-length'] = size - first;
+  response.writeHead(status, headers);
+  const breaks = state.requests <= Number(param('resets', '0'));
+  const end = breaks ? first + Math.floor(((size - first) * Number(param('cut', '60'))) / 100) : size;
+  let at = first;
+  const pump = () => {
+    while (at < end) {
+      const piece = pattern(at, Math.min(end, at + 65536));
+      at += piece.length;
+      state.bytes += piece.length;
+      if (!response.write(piece)) return response.once('drain', pump);
+    }
+    if (!breaks) return response.end();
+    // Everything written so far reaches the client before the connection breaks.
+    response.write('', () => setTimeout(() => request.socket.destroy(), 20));
+  };
+  pump();
+}
 
 function handle(request, response) {
   const url = new URL(request.url, `https://${request.headers.host}`);
+  if (url.pathname === '/__served') {
+    response.writeHead(200, { 'content-type': 'application/json' });
+    response.end(JSON.stringify(Object.fromEntries(served)));
+    return;
+  }
   if (url.pathname === '/__log') {
     response.writeHead(200, { 'content-type': 'application/json' });
     response.end(JSON.stringify(log));
@@ -45,6 +115,9 @@ function handle(request, response) {
       pump();
       return;
     }
+    case 'ranged':
+      ranged(request, response, param);
+      return;
     case 'chunked':
       response.writeHead(200, { 'content-type': 'application/octet-stream' });
       if (body) response.write(body);
