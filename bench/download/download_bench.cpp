@@ -128,7 +128,10 @@ int main(int argc, char** argv) {
     std::promise<corvella::Status> done;
     auto result = done.get_future();
     downloader->start(std::move(args),
-                      [&done](corvella::Status status) { done.set_value(std::move(status)); });
+                      [&done](const corvella::Result<corvella::download::DownloadOutcome>& outcome) {
+                        done.set_value(outcome.ok() ? corvella::Status{}
+                                                    : corvella::Status(corvella::fail(outcome.error())));
+                      });
     const auto status = result.get();
     if (!status) std::fprintf(stderr, "download failed: %s\n", status.error().c_str());
     return status.ok();
