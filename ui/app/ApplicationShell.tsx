@@ -141,6 +141,7 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         remoteFileCount={state.remoteFileCount}
         lastDownload={state.lastDownload}
         failures={state.failures}
+        transfers={state.transfers}
         onClearFailures={controller.onClearFailures}
         onStop={() => void controller.onStop()}
         onEditSettings={() => void controller.onEditSettings()}

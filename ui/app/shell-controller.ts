@@ -28,6 +28,7 @@ import {
   WatchEngine,
   type DownloadFailure,
   type DownloadRecord,
+  type Transfer,
   type WatchCallbacks,
 } from '../watch';
 import type { Desktop } from './desktop';
@@ -52,6 +53,8 @@ export interface ShellState {
   remoteFileCount: number;
   lastDownload: DownloadRecord | null;
   failures: DownloadFailure[];
+  /** Downloads running now. */
+  transfers: readonly Transfer[];
   loginError: string | null;
   /** Told once, on the first screen after loading. */
   notice: string | null;
@@ -70,6 +73,7 @@ export const INITIAL_STATE: ShellState = {
   remoteFileCount: 0,
   lastDownload: null,
   failures: [],
+  transfers: [],
   loginError: null,
   notice: null,
   waitingForNetwork: false,
@@ -407,6 +411,9 @@ export class ShellController {
             : {}),
         });
       },
+      onTransfers: (transfers) => {
+        if (this.#engine === engine) this.#set({ transfers });
+      },
     });
     this.#engine = engine;
     void engine.start().catch(swallow);
@@ -415,6 +422,7 @@ export class ShellController {
   #stopEngine(): void {
     this.#engine?.stop();
     this.#engine = null;
+    if (this.#state.transfers.length > 0) this.#set({ transfers: [] });
   }
 
   #manageKeepAlive(): void {

@@ -25,6 +25,16 @@ export interface DownloadArgs {
   expectedSize?: number | null;
 }
 
+/** Answer of `download_remote_file`: set when a local file the program had not written was kept aside. */
+export type DownloadResult = null | { localCopyPath: string };
+
+/** Payload of "download-progress": at most four a second per running download. */
+export interface DownloadProgress {
+  localPath: string;
+  received: number;
+  total: number | null;
+}
+
 /** Payload of "memberstack-oauth-message". */
 export interface OAuthMessage {
   data: unknown;
@@ -98,7 +108,9 @@ interface Row<A, R> {
 }
 
 export interface CoreCommands {
-  download_remote_file: Row<DownloadArgs, null>;
+  download_remote_file: Row<DownloadArgs, DownloadResult>;
+  /** True when a queued or running download of the path was cancelled. */
+  cancel_download: Row<{ localPath: string }, boolean>;
   ensure_directory: Row<{ path: string }, null>;
   write_downloaded_file: Row<{ path: string; dataBase64: string }, null>;
   play_notification_sound: Row<NoArgs, null>;
@@ -176,6 +188,7 @@ export interface CoreEvents {
   'window-focus-changed': { focused: boolean };
   'window-resized': WindowSize;
   'network-changed': { online: boolean };
+  'download-progress': DownloadProgress;
 }
 
 export type CommandName = keyof CoreCommands;

@@ -26,6 +26,8 @@ export type {
   CoreCommands,
   CoreEvents,
   DownloadArgs,
+  DownloadProgress,
+  DownloadResult,
   EventName,
   EventPayload,
   HeaderList,

@@ -122,4 +122,40 @@ describe('MonitorScreen', () => {
     rerender(<MonitorScreen {...props} failures={[failure({})]} remoteFileCount={4} />);
     expect(props.onRelayout).toHaveBeenCalledTimes(3);
   });
+
+  it('lists running downloads with an accessible progress bar, and nothing when none runs', () => {
+    const { rerender, props } = renderMonitor({
+      transfers: [
+        {
+          path: '/Storage/Inbox/big.iso',
+          name: 'big.iso',
+          localPath: '/home/me/In/big.iso',
+          received: 12.3e6,
+          total: 45e6,
+          bytesPerSecond: 8.1e6,
+          at: AT,
+        },
+        {
+          path: '/Storage/Inbox/stream.bin',
+          name: 'stream.bin',
+          localPath: '/home/me/In/stream.bin',
+          received: 2e6,
+          total: null,
+          bytesPerSecond: null,
+          at: AT,
+        },
+      ],
+    });
+    const list = screen.getByRole('list', { name: 'Downloading' });
+    const [known, unknown] = within(list).getAllByRole('progressbar');
+    expect(known.getAttribute('aria-label')).toBe('big.iso');
+    expect(known.getAttribute('aria-valuenow')).toBe('27');
+    expect(known.getAttribute('aria-valuetext')).toBe('12.3 of 45.0 MB · 8.1 MB/s · 5 s left');
+    expect(within(list).getByText('12.3 of 45.0 MB · 8.1 MB/s · 5 s left')).toBeTruthy();
+    expect(unknown.hasAttribute('aria-valuenow')).toBe(false);
+    expect(unknown.getAttribute('aria-valuetext')).toBe('2.0 MB');
+
+    rerender(<MonitorScreen {...props} transfers={[]} />);
+    expect(screen.queryByRole('list', { name: 'Downloading' })).toBeNull();
+  });
 });

@@ -1,6 +1,12 @@
 import { useEffect } from 'react';
 import type { WatchSettings } from '../session';
-import type { DownloadFailure, DownloadRecord } from '../watch';
+import {
+  percentDone,
+  transferLabel,
+  type DownloadFailure,
+  type DownloadRecord,
+  type Transfer,
+} from '../watch';
 import { fileCountLine, formatTime, onOff, showsPath } from './monitor-text';
 
 export interface MonitorScreenProps {
@@ -9,6 +15,8 @@ export interface MonitorScreenProps {
   remoteFileCount: number;
   lastDownload: DownloadRecord | null;
   failures: readonly DownloadFailure[];
+  /** Downloads running now; nothing is shown when there are none. */
+  transfers?: readonly Transfer[];
   onClearFailures: () => void;
   onStop: () => void;
   onEditSettings: () => void;
@@ -21,6 +29,7 @@ export function MonitorScreen({
   remoteFileCount,
   lastDownload,
   failures,
+  transfers = [],
   onClearFailures,
   onStop,
   onEditSettings,
@@ -31,7 +40,7 @@ export function MonitorScreen({
     onRelayout();
     // Only a change in what takes room asks for a new window height.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [failures.length, lastAt, remoteFileCount, sessionCount]);
+  }, [failures.length, lastAt, remoteFileCount, sessionCount, transfers.length]);
 
   return (
     <div className="screen monitor">
@@ -53,6 +62,40 @@ export function MonitorScreen({
           </p>
           <p className="muted">{fileCountLine(remoteFileCount)}</p>
         </section>
+        {transfers.length > 0 && (
+          <ul className="transfers" aria-label="Downloading">
+            {transfers.map((transfer) => {
+              const percent = percentDone(transfer);
+              const label = transferLabel(transfer);
+              const labelId = `transfer-${transfer.path}`;
+              return (
+                <li key={transfer.path} className="transfer">
+                  <strong className="transfer__name">{transfer.name}</strong>
+                  <div
+                    className="transfer__bar"
+                    role="progressbar"
+                    aria-label={transfer.name}
+                    aria-describedby={labelId}
+                    aria-valuemin={0}
+                    aria-valuemax={100}
+                    aria-valuenow={percent ?? undefined}
+                    aria-valuetext={label}
+                  >
+                    <div
+                      className={
+                        percent === null ? 'transfer__fill transfer__fill--unknown' : 'transfer__fill'
+                      }
+                      style={percent === null ? undefined : { width: `${percent}%` }}
+                    />
+                  </div>
+                  <span id={labelId} className="muted transfer__label">
+                    {label}
+                  </span>
+                </li>
+              );
+            })}
+          </ul>
+        )}
         {lastDownload !== null && (
           <div className="success-box" role="status">
             Last download: <strong>{lastDownload.name}</strong>

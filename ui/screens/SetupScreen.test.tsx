@@ -345,6 +345,18 @@ describe('SetupScreen, settings', () => {
     expect(box).toHaveProperty('checked', true);
   });
 
+  it('offers catching up with what arrived while away, off unless chosen', async () => {
+    renderSetup();
+    await opened();
+    const box = screen.getByRole('checkbox', {
+      name: 'Also download files that arrived while I was away',
+    });
+    expect((box as HTMLInputElement).checked).toBe(false);
+    await userEvent.click(box);
+    await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
+    expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, catchUp: true });
+  });
+
   it.each([
     ['Save settings', new Error('disk full'), 'disk full'],
     ['Save settings', 'bare text', 'Failed to save settings'],

@@ -299,6 +299,17 @@ export function SetupScreen({
             </button>
           </section>
         </div>
+        <label className="check catch-up">
+          <input
+            type="checkbox"
+            checked={draft.catchUp === true}
+            onChange={(event) => {
+              const { checked } = event.target;
+              setDraft((copy) => ({ ...copy, catchUp: checked }));
+            }}
+          />
+          Also download files that arrived while I was away
+        </label>
         <fieldset className="card notifications">
           <legend className="card__heading">Notifications</legend>
           <label className="check">

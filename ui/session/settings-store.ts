@@ -127,6 +127,19 @@ export class SettingsStore {
     return seen;
   }
 
+  /** When the folder of `scope` was last watched with nothing left to fetch, if ever. */
+  async loadWatchedAt(scope: string): Promise<number | undefined> {
+    const store = await this.#store;
+    const at = await store.get(`watchedAt:${scope}`);
+    return typeof at === 'number' && Number.isFinite(at) ? at : undefined;
+  }
+
+  async saveWatchedAt(scope: string, at: number): Promise<void> {
+    const store = await this.#store;
+    await store.set(`watchedAt:${scope}`, at);
+    await store.save();
+  }
+
   /** Persists at most the last 2000 entries; the map itself is left whole. */
   async saveSeen(scope: string, seen: SeenMap): Promise<void> {
     const kept = trimSeen(seen);

@@ -18,6 +18,8 @@ export interface WatchSettings {
   playSound: boolean;
   showAlerts: boolean;
   watching: boolean;
+  /** Also download files that arrived while not watching; absent means off. */
+  catchUp?: boolean;
   /** Members written by other versions are carried along unchanged. */
   [other: string]: unknown;
 }

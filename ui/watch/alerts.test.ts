@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../platform/fake';
-import { notifyDownloaded } from './alerts';
+import { AlertBatcher, burstBody, deliverAlerts, notifyDownloaded } from './alerts';
 
 let core: FakeCore | undefined;
 
@@ -64,5 +64,85 @@ describe('notifyDownloaded', () => {
     await expect(notifyDownloaded('a.pdf', { playSound: false, showAlerts: true })).rejects.toThrow(
       'no notification daemon',
     );
+  });
+});
+
+describe('alerts of files that finish together', () => {
+  function batcher() {
+    const delivered: string[][] = [];
+    let run: (() => void) | undefined;
+    const timers = {
+      set: (fn: () => void) => (run = fn),
+      clear: () => (run = undefined),
+    };
+    const b = new AlertBatcher(
+      (alerts) => {
+        delivered.push(alerts.map((a) => a.name));
+        return Promise.resolve();
+      },
+      2000,
+      timers,
+    );
+    return { b, delivered, close: () => run?.() };
+  }
+
+  it('gathers the files of one window and starts a new window afterwards', async () => {
+    const { b, delivered, close } = batcher();
+    b.add({ name: 'a' });
+    b.add({ name: 'b' });
+    expect(delivered).toEqual([]);
+    close();
+    await vi.waitFor(() => expect(delivered).toEqual([['a', 'b']]));
+    b.add({ name: 'c' });
+    await b.flush();
+    expect(delivered).toEqual([['a', 'b'], ['c']]);
+  });
+
+  it('tells three or more files with one sound and one notification, fewer one by one', async () => {
+    const { core, notes } = setup();
+    notes.permission = 'granted';
+    const settings = { playSound: true, showAlerts: true };
+    const names = ['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf', 'e.pdf'];
+    await deliverAlerts(
+      names.map((name) => ({ name, localPath: `/home/u/In/${name}` })),
+      settings,
+    );
+    expect(core.callsOf('play_notification_sound')).toHaveLength(1);
+    expect(notes.shown).toEqual([
+      { title: '5 files downloaded', body: 'a.pdf, b.pdf, c.pdf and 2 more', path: '/home/u/In' },
+    ]);
+
+    await deliverAlerts(
+      [
+        { name: 'x.pdf', localPath: '/home/u/In/x.pdf' },
+        {
+          name: 'y.pdf',
+          localPath: '/home/u/In/y.pdf',
+          localCopyPath: '/home/u/In/y (local copy 2026-12-14 10-22).pdf',
+        },
+      ],
+      settings,
+    );
+    expect(core.callsOf('play_notification_sound')).toHaveLength(3);
+    expect(notes.shown.slice(1)).toEqual([
+      { title: 'File downloaded', body: 'x.pdf', path: '/home/u/In/x.pdf' },
+      {
+        title: 'File downloaded',
+        body: 'y.pdf\nYour own file of that name was kept as y (local copy 2026-12-14 10-22).pdf',
+        path: '/home/u/In/y.pdf',
+      },
+    ]);
+  });
+
+  it.each([
+    [['a', 'b', 'c'], [], 'a, b, c'],
+    [['a', 'b', 'c', 'd'], ['d'], 'a, b, c and 1 more\nOne file of your own kept beside them'],
+    [['a', 'b', 'c'], ['a', 'c'], 'a, b, c\n2 files of your own kept beside them'],
+  ])('burst text of %o with copies of %o', (names, kept, body) => {
+    const alerts = names.map((name) => ({
+      name,
+      ...(kept.includes(name) ? { localCopyPath: `/d/${name} (local copy)` } : {}),
+    }));
+    expect(burstBody(alerts)).toBe(body);
   });
 });

@@ -11,6 +11,7 @@ import {
 import type { DownloadRequest, RemoteEntry } from '../storage';
 import { HEARTBEAT_INTERVAL_MS, WatchEngine, type DownloadRecord } from './engine';
 import { addFailure, type DownloadFailure } from './failures';
+import type { Transfer } from './transfers';
 
 const SERVER = 'https://eu.storage.example.invalid';
 const FOLDER = '/Storage/Inbox';
@@ -70,7 +71,8 @@ interface Harness {
   failures: DownloadFailure[];
   counts: number[];
   warnings: string[];
-  /** Sends one heartbeat and waits until the poll it started has finished. */
+  transfers: Transfer[][];
+  /** Sends one heartbeat and waits until the poll and the downloads it started have finished. */
   beat(): Promise<void>;
 }
 
@@ -105,6 +107,7 @@ function harness(
   const failures: DownloadFailure[] = [];
   const counts: number[] = [];
   const warnings: string[] = [];
+  const transfers: Transfer[][] = [];
   const engine = new WatchEngine(
     session(),
     { ...DEFAULT_SETTINGS, watchFolder: FOLDER, localFolder: '/home/u/Downloads', ...settings },
@@ -112,6 +115,7 @@ function harness(
       onDownload: (record) => records.push(record),
       onFailure: (failure) => failures.push(failure),
       onPoll: (count) => counts.push(count),
+      onTransfers: (list) => transfers.push([...list]),
     },
     { storage: folder, store: new SettingsStore(), warn: (line) => warnings.push(line) },
   );
@@ -126,11 +130,12 @@ function harness(
     failures,
     counts,
     warnings,
+    transfers,
     async beat() {
       fake.fire('watch-heartbeat', null);
       await vi.waitFor(
         () => {
-          if (engine.polling) throw new Error('still polling');
+          if (engine.polling || engine.downloading > 0) throw new Error('still busy');
         },
         { interval: 1 },
       );
@@ -377,41 +382,50 @@ describe('failed downloads', () => {
     expect(h.counts).toEqual([0]);
   });
 
-  it('counts a failing notification as a failure of that file', async () => {
+  it('logs a failing notification; the file still counts as downloaded', async () => {
     const h = harness();
     h.core.answer('notification.notify', { error: 'Notification service not available' });
     await h.engine.start();
     h.folder.put('x.zip', 9);
     await h.beat();
     await h.beat();
+    await vi.waitFor(() => expect(h.warnings).toHaveLength(1), { timeout: 5000 });
     expect(h.records).toHaveLength(1);
-    expect(h.failures.map((f) => f.message)).toEqual(['Notification service not available']);
+    expect(h.failures).toEqual([]);
+    expect(h.warnings[0]).toBe('[watcher] notification failed: Notification service not available');
+    await h.beat();
+    expect(h.downloads).toHaveLength(1);
   });
 });
 
 describe('the end of a run', () => {
-  it('lets a poll under way finish, report and save after stop', async () => {
+  it('cancels running downloads and drops queued ones at stop, recording none of them', async () => {
     const h = harness();
     await h.engine.start();
-    let release: () => void = () => undefined;
+    const cancelled: string[] = [];
+    h.core.answer('cancel_download', ({ localPath }) => {
+      cancelled.push(localPath);
+      return true;
+    });
+    const running: ((error: Error) => void)[] = [];
     h.core.answer(
       'download_remote_file',
-      () => new Promise<null>((resolve) => (release = () => resolve(null))),
+      () => new Promise<null>((_resolve, reject) => running.push(reject)),
     );
-    h.folder.put('x.zip', 9);
+    for (let i = 1; i <= 6; i += 1) h.folder.put(`f${i}.bin`, i);
     await h.beat();
     h.core.fire('watch-heartbeat', null);
-    await vi.waitFor(() => expect(h.core.callsOf('download_remote_file')).toHaveLength(1));
+    await vi.waitFor(() => expect(running).toHaveLength(4));
+    const saves = h.kv.saves.length;
     h.engine.stop();
-    expect(h.core.listenerCount('watch-heartbeat')).toBe(0);
-    release();
-    await vi.waitFor(() => expect(h.engine.polling).toBe(false));
-    expect(h.records.map((r) => r.name)).toEqual(['x.zip']);
-    expect(h.kv.onDisk('settings.json')?.[`seenSizes:${SCOPE}`]).toEqual({
-      [`${FOLDER}/x.zip`]: 9,
-    });
-    await h.engine.pollNow();
-    expect(h.folder.listings).toBe(3);
+    expect(cancelled.sort()).toEqual([1, 2, 3, 4].map((i) => `/home/u/Downloads/f${i}.bin`));
+    for (const reject of running) reject(new Error('Download cancelled'));
+    await vi.waitFor(() => expect(h.engine.downloading).toBe(0));
+    expect(h.core.callsOf('download_remote_file')).toHaveLength(4);
+    expect(h.records).toEqual([]);
+    expect(h.failures).toEqual([]);
+    expect(h.kv.saves).toHaveLength(saves);
+    expect(h.engine.seen.size).toBe(0);
   });
 
   it('uses new settings from the next poll on', async () => {
@@ -442,42 +456,125 @@ describe('the end of a run', () => {
 });
 
 describe('the download queue', () => {
-  it('has at most four downloads in flight and still fetches every ready file', async () => {
+  it('polls on while at most four download, and a stalled one holds nothing back', async () => {
     const h = harness();
     await h.engine.start();
-    const waiting: (() => void)[] = [];
-    let inFlight = 0;
+    const waiting = new Map<string, () => void>();
     let most = 0;
-    h.core.answer('download_remote_file', async () => {
-      inFlight += 1;
-      most = Math.max(most, inFlight);
-      await new Promise<void>((resolve) => waiting.push(resolve));
-      inFlight -= 1;
+    h.core.answer('download_remote_file', async ({ localPath }) => {
+      most = Math.max(most, waiting.size + 1);
+      await new Promise<void>((resolve) => waiting.set(localPath, resolve));
+      waiting.delete(localPath);
       return null;
     });
-    for (let i = 1; i <= 9; i += 1) h.folder.put(`f${i}.bin`, i);
+    const local = (name: string) => `/home/u/Downloads/${name}`;
+    h.folder.put('stalled.bin', 100);
+    for (let i = 1; i <= 5; i += 1) h.folder.put(`f${i}.bin`, i);
+    h.core.fire('watch-heartbeat', null);
+    await vi.waitFor(() => expect(h.engine.polling).toBe(false));
+    h.core.fire('watch-heartbeat', null);
+    await vi.waitFor(() => expect(waiting.size).toBe(4));
+
+    // Polls go on during the downloads; a file already queued or running is not queued again.
+    for (const name of ['f1.bin', 'f2.bin', 'f3.bin']) waiting.get(local(name))?.();
+    h.folder.put('late.txt', 3);
+    await h.engine.pollNow();
+    await h.engine.pollNow();
+    await vi.waitFor(() => expect(waiting.has(local('late.txt'))).toBe(true));
+    waiting.get(local('late.txt'))?.();
+    await vi.waitFor(() => expect(h.records.map((r) => r.name)).toContain('late.txt'));
+    expect(h.records.map((r) => r.name)).not.toContain('stalled.bin');
+    expect(h.kv.onDisk('settings.json')?.[`seenSizes:${SCOPE}`]).toMatchObject({
+      [`${FOLDER}/late.txt`]: 3,
+    });
+
+    for (const release of waiting.values()) release();
+    await vi.waitFor(() => expect(h.engine.downloading).toBe(0));
+    await vi.waitFor(() => expect(waiting.size).toBe(0));
+    expect(most).toBe(4);
+    const names = h.core.callsOf('download_remote_file').map((args) => args.localPath);
+    expect(names.sort()).toEqual(
+      ['f1.bin', 'f2.bin', 'f3.bin', 'f4.bin', 'f5.bin', 'late.txt', 'stalled.bin'].map(local),
+    );
+  });
+
+  it('reports each running download with its progress, and nothing once it ends', async () => {
+    const h = harness();
+    await h.engine.start();
+    let release: () => void = () => undefined;
+    h.core.answer(
+      'download_remote_file',
+      () => new Promise<null>((resolve) => (release = () => resolve(null))),
+    );
+    h.folder.put('big.iso', 4000);
     await h.beat();
     h.core.fire('watch-heartbeat', null);
-    await vi.waitFor(() => expect(waiting).toHaveLength(4));
-    // A beat during the downloads is dropped, not queued.
-    await h.engine.pollNow();
-    expect(h.folder.listings).toBe(3);
-    while (h.engine.polling) {
-      waiting.shift()?.();
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }
-    expect(most).toBe(4);
-    expect(h.records.map((r) => r.name).sort()).toEqual([
-      'f1.bin',
-      'f2.bin',
-      'f3.bin',
-      'f4.bin',
-      'f5.bin',
-      'f6.bin',
-      'f7.bin',
-      'f8.bin',
-      'f9.bin',
+    await vi.waitFor(() => expect(h.core.callsOf('download_remote_file')).toHaveLength(1));
+    h.core.fire('download-progress', {
+      localPath: '/home/u/Downloads/big.iso',
+      received: 1000,
+      total: 4000,
+    });
+    h.core.fire('download-progress', { localPath: '/elsewhere/x', received: 1, total: null });
+    expect(h.transfers.at(-1)).toMatchObject([
+      { name: 'big.iso', path: `${FOLDER}/big.iso`, received: 1000, total: 4000 },
     ]);
+    release();
+    await vi.waitFor(() => expect(h.transfers.at(-1)).toEqual([]));
+  });
+
+  it('passes a local copy kept aside on to the alert', async () => {
+    const notes: unknown[] = [];
+    const h = harness();
+    h.core.answer('download_remote_file', {
+      value: { localCopyPath: '/home/u/Downloads/x (local copy 2026-12-14 10-22).zip' },
+    });
+    const engine = new WatchEngine(
+      h.engine.session,
+      h.engine.settings,
+      { onDownload: () => undefined, onFailure: () => undefined, onPoll: () => undefined },
+      {
+        storage: h.folder,
+        store: new SettingsStore(),
+        notify: (name, _settings, detail) => {
+          notes.push({ name, ...detail });
+          return Promise.resolve();
+        },
+      },
+    );
+    await engine.start();
+    h.folder.put('x.zip', 9);
+    await engine.pollOnce();
+    await engine.pollOnce();
+    await vi.waitFor(() => expect(notes).toHaveLength(1));
+    expect(notes[0]).toEqual({
+      name: 'x.zip',
+      localPath: '/home/u/Downloads/x.zip',
+      localCopyPath: '/home/u/Downloads/x (local copy 2026-12-14 10-22).zip',
+    });
+    engine.stop();
+  });
+});
+
+describe('catching up', () => {
+  const MARK = `watchedAt:${SCOPE}`;
+  const at = (ms: number) => new Date(ms).toISOString();
+
+  it.each([
+    ['off', false, 5000, []],
+    ['on', true, 5000, ['/home/u/Downloads/new.pdf']],
+    ['on, folder never watched', true, undefined, []],
+  ])('%s: a file that arrived while stopped', async (_name, catchUp, mark, expected) => {
+    const h = harness([], { catchUp }, mark === undefined ? {} : { [MARK]: mark });
+    h.folder.put('old.pdf', 10, { last_modified: at(4000) });
+    h.folder.put('new.pdf', 20, { last_modified: at(6000) });
+    h.folder.put('undated.pdf', 30);
+    await h.engine.start();
+    await h.beat();
+    await h.beat();
+    await h.beat();
+    expect(fetched(h)).toEqual(expected);
+    expect(h.kv.onDisk('settings.json')?.[MARK]).toBeGreaterThan(6000);
   });
 });
 

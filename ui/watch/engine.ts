@@ -1,4 +1,4 @@
-import { invoke, listen, type DownloadArgs } from '../platform';
+import { invoke, listen, type DownloadArgs, type DownloadProgress } from '../platform';
 import {
   BackendUnreachableError,
   seenScope,
@@ -9,16 +9,20 @@ import {
   type WatchSettings,
 } from '../session';
 import { isFolderEntry, type RemoteEntry, type StorageClient } from '../storage';
-import { notifyDownloaded } from './alerts';
+import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
 import { makeFailure, type DownloadFailure } from './failures';
 import { localTargetPath, NO_LOCAL_FOLDER } from './local-path';
-import { runLimited } from './run-limited';
+import { progressed, startedTransfer, type Transfer } from './transfers';
 
 export const HEARTBEAT_INTERVAL_MS = 5000;
 /** Polls in a row that must show a new file with the same positive size before it is fetched. */
 export const STABLE_POLLS = 2;
 export const MAX_PARALLEL_DOWNLOADS = 4;
 export const WATCH_FOLDER_ROW = 'Watch folder';
+/** The core's answer to a download that was cancelled. */
+export const CANCELLED_TEXT = 'Download cancelled';
+/** How often, at most, a quiet run records when it last had the whole folder in view. */
+export const WATCHED_MARK_INTERVAL_MS = 60_000;
 
 const TRANSIENT_MARKERS = [
   'error decoding response body',
@@ -39,6 +43,8 @@ export interface WatchCallbacks {
   onFailure(failure: DownloadFailure): void;
   /** The number of files (not folders) in the watch folder, after every listing of a poll. */
   onPoll(fileCount: number): void;
+  /** The running downloads, whenever one starts, moves on or ends. */
+  onTransfers?(transfers: readonly Transfer[]): void;
 }
 
 export interface PendingFile {
@@ -48,13 +54,30 @@ export interface PendingFile {
 
 export interface WatchEngineDeps {
   storage: Pick<StorageClient, 'listFolder' | 'buildDownloadRequest'>;
-  store: Pick<SettingsStore, 'loadSeen' | 'saveSeen'>;
+  store: Pick<SettingsStore, 'loadSeen' | 'saveSeen'> &
+    Partial<Pick<SettingsStore, 'loadWatchedAt' | 'saveWatchedAt'>>;
   /** Defaults to the core's `download_remote_file`. */
   download?: (args: DownloadArgs) => Promise<unknown>;
-  /** Defaults to the sound and desktop notification. */
-  notify?: (fileName: string, settings: WatchSettings) => Promise<void>;
+  /** Defaults to the core's `cancel_download`. */
+  cancel?: (localPath: string) => Promise<unknown>;
+  /**
+   * Defaults to the sound and desktop notification, gathered over two seconds so that files
+   * finishing together make one notification.
+   */
+  notify?: (
+    fileName: string,
+    settings: WatchSettings,
+    detail?: Omit<Alert, 'name'>,
+  ) => Promise<void>;
   now?: () => number;
   warn?: (line: string) => void;
+}
+
+/** Milliseconds of a listing's `last_modified`, or NaN when it has none. */
+function modifiedAt(entry: RemoteEntry): number {
+  const value = entry.last_modified ?? entry.mtime;
+  if (typeof value === 'number') return value;
+  return typeof value === 'string' ? Date.parse(value) : Number.NaN;
 }
 
 /** A file never handled, or larger than when it was last handled; never one recorded as -1. */
@@ -71,9 +94,16 @@ function messageOf(error: unknown): string {
   return 'Unknown error';
 }
 
+function localCopyOf(result: unknown): string | undefined {
+  if (typeof result !== 'object' || result === null) return undefined;
+  const copy = (result as { localCopyPath?: unknown }).localCopyPath;
+  return typeof copy === 'string' ? copy : undefined;
+}
+
 /**
  * Watches one storage folder for one run of watching: lists it at every heartbeat, waits until
- * new files stop changing, has the core download them and remembers them as seen.
+ * new files stop changing, has the core download them and remembers them as seen. Downloads run
+ * beside the polls, at most four at a time from one queue, so a slow one holds back nothing else.
  */
 export class WatchEngine {
   readonly session: Session;
@@ -85,9 +115,18 @@ export class WatchEngine {
   readonly #storage: WatchEngineDeps['storage'];
   readonly #store: WatchEngineDeps['store'];
   readonly #download: (args: DownloadArgs) => Promise<unknown>;
-  readonly #notify: (fileName: string, settings: WatchSettings) => Promise<void>;
+  readonly #cancel: (localPath: string) => Promise<unknown>;
+  readonly #notify: NonNullable<WatchEngineDeps['notify']>;
   readonly #now: () => number;
   readonly #warn: (line: string) => void;
+
+  /** Ready files waiting for a download slot, in the order they became ready. */
+  readonly #queue: RemoteEntry[] = [];
+  readonly #queued = new Set<string>();
+  /** Running downloads by remote path. */
+  readonly #running = new Map<string, Transfer>();
+  #unlistenProgress: (() => void) | undefined;
+  #markedAt = 0;
 
   #polling = false;
   #stopped = false;
@@ -109,7 +148,20 @@ export class WatchEngine {
     this.#storage = deps.storage;
     this.#store = deps.store;
     this.#download = deps.download ?? ((args) => invoke('download_remote_file', args));
-    this.#notify = deps.notify ?? notifyDownloaded;
+    this.#cancel = deps.cancel ?? ((localPath) => invoke('cancel_download', { localPath }));
+    if (deps.notify === undefined) {
+      const alerts = new AlertBatcher((batch) =>
+        deliverAlerts(batch, this.settings).catch((error: unknown) => {
+          this.#warn(`[watcher] notification failed: ${messageOf(error)}`);
+        }),
+      );
+      this.#notify = (name, _settings, detail) => {
+        alerts.add({ name, ...detail });
+        return Promise.resolve();
+      };
+    } else {
+      this.#notify = deps.notify;
+    }
     this.#now = deps.now ?? Date.now;
     this.#warn = deps.warn ?? ((line) => console.warn(line));
   }
@@ -120,6 +172,11 @@ export class WatchEngine {
 
   get stopped(): boolean {
     return this.#stopped;
+  }
+
+  /** Downloads queued or running. */
+  get downloading(): number {
+    return this.#queue.length + this.#running.size;
   }
 
   /**
@@ -140,6 +197,7 @@ export class WatchEngine {
 
     await this.stopHeartbeat();
     if (this.#stopped) return;
+    this.#unlistenProgress = listen('download-progress', (progress) => this.#onProgress(progress));
     this.#unlistenHeartbeat = listen('watch-heartbeat', () => {
       void this.pollOnce();
     });
@@ -155,11 +213,25 @@ export class WatchEngine {
     }
   }
 
-  /** Ends the run at once; a poll under way still finishes and reports. */
+  /**
+   * Ends the run at once: queued downloads are dropped and running ones cancelled (the core
+   * removes their ".part" files); a cancelled file is never recorded as seen. A poll under way
+   * still finishes its listing.
+   */
   stop(): void {
+    if (!this.#stopped && this.#baselineDone && this.downloading === 0 && this.pending.size === 0) {
+      void this.#markWatched(this.#now(), true);
+    }
     this.#stopped = true;
     void this.stopHeartbeat();
+    this.#unlistenProgress?.();
+    this.#unlistenProgress = undefined;
     this.pending.clear();
+    this.#queue.length = 0;
+    this.#queued.clear();
+    for (const transfer of this.#running.values()) {
+      this.#cancel(transfer.localPath).catch(() => undefined);
+    }
   }
 
   pollNow(): Promise<void> {
@@ -203,26 +275,46 @@ export class WatchEngine {
     const { watchFolder } = this.settings;
     const scope = seenScope(this.session.serverUrl, watchFolder);
     const seen = await this.#store.loadSeen(scope);
+    // With catch-up, files that arrived after the folder was last watched are left to the
+    // stability rule instead of being absorbed. A folder never watched before has no such time.
+    const since =
+      this.settings.catchUp === true ? await this.#store.loadWatchedAt?.(scope) : undefined;
     if (this.#stopped) return;
     this.pending.clear();
+    const listedAt = this.#now();
     const entries = await this.#storage.listFolder(this.session, watchFolder);
     if (this.#stopped) return;
     for (const entry of entries) {
       if (isFolderEntry(entry) || seen.has(entry.path)) continue;
+      if (typeof since === 'number' && modifiedAt(entry) > since) continue;
       seen.set(entry.path, entry.size >= 0 ? entry.size : -1);
     }
     this.seen.clear();
     for (const [path, size] of seen) this.seen.set(path, size);
     await this.#store.saveSeen(scope, this.seen);
     this.#baselineDone = true;
+    await this.#markWatched(listedAt, true);
+  }
+
+  /**
+   * Records when the run last had the whole folder in view with nothing left to fetch, for the
+   * catch-up of a later start; at most once a minute unless forced.
+   */
+  async #markWatched(at: number, force = false): Promise<void> {
+    if (this.#store.saveWatchedAt === undefined) return;
+    if (!force && at - this.#markedAt < WATCHED_MARK_INTERVAL_MS) return;
+    this.#markedAt = at;
+    const scope = seenScope(this.session.serverUrl, this.settings.watchFolder);
+    await this.#store.saveWatchedAt(scope, at).catch(() => undefined);
   }
 
   async #poll(): Promise<void> {
+    const listedAt = this.#now();
     const entries = await this.#storage.listFolder(this.session, this.settings.watchFolder);
+    if (this.#stopped) return;
     const files = entries.filter((entry) => !isFolderEntry(entry));
     this.#callbacks.onPoll(files.length);
 
-    const ready: RemoteEntry[] = [];
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
     for (const file of files) {
@@ -232,6 +324,8 @@ export class WatchEngine {
         continue;
       }
       waitingNow.add(path);
+      // Already queued or downloading: it is not queued twice.
+      if (this.#queued.has(path) || this.#running.has(path)) continue;
       if (!(size > 0)) continue;
       const waiting = this.pending.get(path);
       if (waiting === undefined || waiting.size !== size) {
@@ -240,20 +334,62 @@ export class WatchEngine {
       }
       const stableCount = waiting.stableCount + 1;
       this.pending.set(path, { size, stableCount });
-      if (stableCount >= STABLE_POLLS) ready.push(file);
+      if (stableCount >= STABLE_POLLS) {
+        this.#queue.push(file);
+        this.#queued.add(path);
+      }
     }
     for (const path of this.pending.keys()) {
       if (!waitingNow.has(path)) this.pending.delete(path);
     }
-    if (ready.length === 0) return;
+    this.#pump();
+    if (this.downloading === 0 && this.pending.size === 0) await this.#markWatched(listedAt);
+  }
 
-    const scope = seenScope(this.session.serverUrl, this.settings.watchFolder);
-    await runLimited(ready, MAX_PARALLEL_DOWNLOADS, async (file) => {
+  /** Starts queued downloads while fewer than four run. */
+  #pump(): void {
+    while (
+      !this.#stopped &&
+      this.#running.size < MAX_PARALLEL_DOWNLOADS &&
+      this.#queue.length > 0
+    ) {
+      const file = this.#queue.shift() as RemoteEntry;
+      this.#queued.delete(file.path);
+      void this.#handle(file);
+    }
+  }
+
+  /** One file from the queue to its outcome, recorded when it finishes. */
+  async #handle(file: RemoteEntry): Promise<void> {
+    // Held from the start, so that a slot is never given twice while the request is being built.
+    this.#running.set(file.path, startedTransfer({ ...file, localPath: '' }, this.#now()));
+    try {
       const failure = await this.downloadOne(file);
+      if (this.#stopped) return;
       if (failure === undefined) this.pending.delete(file.path);
       else this.#callbacks.onFailure(failure);
-    });
-    await this.#store.saveSeen(scope, this.seen);
+    } catch (error) {
+      this.#warn(`[watcher] could not record ${file.name}: ${messageOf(error)}`);
+    } finally {
+      this.#running.delete(file.path);
+      this.#reportTransfers();
+      this.#pump();
+    }
+  }
+
+  #reportTransfers(): void {
+    this.#callbacks.onTransfers?.(
+      [...this.#running.values()].filter((transfer) => transfer.localPath !== ''),
+    );
+  }
+
+  #onProgress(progress: DownloadProgress): void {
+    for (const [path, transfer] of this.#running) {
+      if (transfer.localPath !== progress.localPath) continue;
+      this.#running.set(path, progressed(transfer, progress.received, progress.total, this.#now()));
+      this.#reportTransfers();
+      return;
+    }
   }
 
   /** One download attempt: nothing when it worked (or was only a passing fault), else its row. */
@@ -266,8 +402,13 @@ export class WatchEngine {
     }
     try {
       const localPath = localTargetPath(localFolder, name);
+      if (this.#running.has(path)) {
+        this.#running.set(path, startedTransfer({ ...file, localPath }, this.#now()));
+        this.#reportTransfers();
+      }
       const request = await this.#storage.buildDownloadRequest(this.session, path);
-      await this.#download({
+      if (this.#stopped) return undefined;
+      const result = await this.#download({
         localPath,
         downloadUrl: request.url,
         authMode: request.mode,
@@ -277,18 +418,31 @@ export class WatchEngine {
         expectedSize: size > 0 ? size : null,
       });
       this.seen.set(path, size > 0 ? size : -1);
+      await this.#store.saveSeen(
+        seenScope(this.session.serverUrl, this.settings.watchFolder),
+        this.seen,
+      );
       this.#callbacks.onDownload({ name, path, at: this.#now() });
-      await this.#notify(name, this.settings);
+      const localCopyPath = localCopyOf(result);
+      await this.#notify(name, this.settings, {
+        localPath,
+        ...(localCopyPath === undefined ? {} : { localCopyPath }),
+      });
       return undefined;
     } catch (error) {
       // Both are told by the shell: the sign-out, or the wait for the network.
       if (error instanceof SessionInvalidatedError || error instanceof BackendUnreachableError) {
         return undefined;
       }
+      // A stopped run reports nothing more; a cancelled file is simply not seen.
+      if (this.#stopped) return undefined;
       this.pending.set(path, { size, stableCount: 0 });
       const message = messageOf(error);
       const lower = message.toLowerCase();
-      if (TRANSIENT_MARKERS.some((marker) => lower.includes(marker))) {
+      if (
+        message === CANCELLED_TEXT ||
+        TRANSIENT_MARKERS.some((marker) => lower.includes(marker))
+      ) {
         this.#warn(`[watcher] transient download failure for ${name}: ${message}`);
         return undefined;
       }

@@ -1,5 +1,15 @@
-export { DOWNLOADED_TITLE, notifyDownloaded } from './alerts';
 export {
+  AlertBatcher,
+  burstBody,
+  burstTitle,
+  deliverAlerts,
+  DOWNLOADED_TITLE,
+  notifyBurst,
+  notifyDownloaded,
+  type Alert,
+} from './alerts';
+export {
+  CANCELLED_TEXT,
   HEARTBEAT_INTERVAL_MS,
   isNewOrGrown,
   MAX_PARALLEL_DOWNLOADS,
@@ -24,3 +34,10 @@ export {
 } from './failures';
 export { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
 export { runLimited } from './run-limited';
+export {
+  percentDone,
+  progressed,
+  startedTransfer,
+  transferLabel,
+  type Transfer,
+} from './transfers';
