@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+// Downloads on the real program against the stand-ins: a slow large file never holds back a small
+// one and shows its progress, a broken download continues where it stopped, a local file the user
+// edited survives, files that finish together make one notification, and catching up with what
+// arrived while stopped happens only when asked.
+import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { startStandins } from "../../dev/standins.mjs";
+import { shownNotifications } from "../lib/desktop.mjs";
+import {
+  bodyText,
+  chooseFolders,
+  signInByCode,
+  startFresh,
+  startWatching,
+  waitFor,
+} from "../lib/flows.mjs";
+import { artifactsDir, startProgram } from "../lib/program.mjs";
+
+const POLL_MS = 5000;
+
+describe("downloads", () => {
+  let standins;
+  let program;
+  let browser;
+  let root;
+  let local;
+  const inbox = () => path.join(root, "Storage", "Inbox");
+  const drop = (name, bytes) => writeFileSync(path.join(inbox(), name), bytes);
+  const arrived = (name) => path.join(local, name);
+
+  before(async () => {
+    root = mkdtempSync(path.join(os.tmpdir(), "corvella-storage-"));
+    local = mkdtempSync(path.join(os.tmpdir(), "corvella-local-"));
+    mkdirSync(inbox(), { recursive: true });
+    drop("already.txt", "was here before watching\n");
+    standins = await startStandins({ storageRoot: root, log: () => {} });
+    program = await startProgram();
+    browser = program.browser;
+    await startFresh(browser);
+    await signInByCode(browser);
+    await chooseFolders(browser, "Inbox", local);
+    await startWatching(browser);
+    // The baseline and one poll.
+    await sleep(2 * POLL_MS);
+  });
+
+  after(async () => {
+    await program?.stop();
+    await standins?.close();
+    rmSync(root, { recursive: true, force: true });
+    rmSync(local, { recursive: true, force: true });
+  });
+
+  it("fetches a small file within two polls while a large one downloads slowly, showing its progress", async () => {
+    const big = randomBytes(4 * 1024 * 1024);
+    standins.faults.addDownload({
+      kind: "throttle",
+      bytesPerSecond: 160 * 1024,
+      path: "/Storage/Inbox/big.bin",
+    });
+    drop("big.bin", big);
+    const bar = await browser.$('[role="progressbar"][aria-label="big.bin"]');
+    await bar.waitForExist({ timeout: 30000 });
+
+    const small = randomBytes(2000);
+    const droppedAt = Date.now();
+    drop("small.txt", small);
+    await waitFor(
+      () => existsSync(arrived("small.txt")),
+      "the small file",
+      3 * POLL_MS,
+    );
+    assert.ok(
+      Date.now() - droppedAt <= 3 * POLL_MS,
+      "the small file arrived within two polls of being seen",
+    );
+    assert.ok(readFileSync(arrived("small.txt")).equals(small));
+    assert.equal(
+      existsSync(arrived("big.bin")),
+      false,
+      "the large file is still on its way",
+    );
+
+    await waitFor(
+      async () =>
+        /^[\d.]+ of 4\.2 MB · [\d.]+ KB\/s · \d+ s left$/.test(
+          (await bar.getAttribute("aria-valuetext")) ?? "",
+        ),
+      "the progress text",
+    );
+    const percent = Number(await bar.getAttribute("aria-valuenow"));
+    assert.ok(percent > 0 && percent < 100, `progress ${percent} %`);
+    assert.match(await bodyText(browser), /of 4\.2 MB · /);
+    await browser.saveScreenshot(
+      path.join(artifactsDir, "downloads-progress.png"),
+    );
+
+    await waitFor(
+      () => existsSync(arrived("big.bin")),
+      "the large file",
+      60000,
+    );
+    assert.ok(
+      readFileSync(arrived("big.bin")).equals(big),
+      "the large file arrived byte for byte",
+    );
+    await waitFor(
+      async () => !(await bar.isExisting()),
+      "the progress bar to go",
+    );
+  });
+
+  it("continues a download broken at 60 % with one Range request", async () => {
+    const bytes = randomBytes(3 * 1024 * 1024);
+    const storagePath = "/Storage/Inbox/broken.bin";
+    standins.faults.addDownload({
+      kind: "reset",
+      afterBytes: Math.floor(bytes.length * 0.6),
+      path: storagePath,
+    });
+    const since = standins.requestLog.since().at(-1)?.seq ?? 0;
+    drop("broken.bin", bytes);
+    await waitFor(
+      () => existsSync(arrived("broken.bin")),
+      "the broken file",
+      40000,
+    );
+    assert.ok(
+      readFileSync(arrived("broken.bin")).equals(bytes),
+      "byte for byte right",
+    );
+
+    const served = standins.served.list()[storagePath];
+    assert.equal(served.requests, 2);
+    assert.ok(
+      served.bytes < 1.5 * bytes.length,
+      `served ${served.bytes} of ${bytes.length}`,
+    );
+    const ranged = standins.requestLog
+      .since(since)
+      .filter(
+        (entry) =>
+          entry.service === "backend" &&
+          entry.url.includes("broken.bin") &&
+          entry.headers.range,
+      );
+    assert.equal(ranged.length, 1);
+    assert.match(ranged[0].headers.range, /^bytes=\d+-$/);
+    assert.ok(ranged[0].headers["if-range"], "the Range carries a validator");
+    assert.equal(ranged[0].status, 206);
+  });
+
+  it("keeps an edited local file beside the new one, and replaces one that only grew remotely", async () => {
+    drop("notes.txt", "first version\n");
+    await waitFor(
+      () => existsSync(arrived("notes.txt")),
+      "the first version",
+      30000,
+    );
+    writeFileSync(arrived("notes.txt"), "first version\nand my own line\n", {
+      flag: "w",
+    });
+
+    drop("notes.txt", "first version, second remote version\n");
+    const copy = () =>
+      readdirSync(local).find((name) => name.startsWith("notes (local copy "));
+    await waitFor(copy, "the kept copy", 30000);
+    assert.match(
+      copy(),
+      /^notes \(local copy \d{4}-\d\d-\d\d \d\d-\d\d\)\.txt$/,
+    );
+    assert.equal(
+      readFileSync(path.join(local, copy()), "utf8"),
+      "first version\nand my own line\n",
+    );
+    await waitFor(
+      () =>
+        readFileSync(arrived("notes.txt"), "utf8") ===
+        "first version, second remote version\n",
+      "the new version",
+    );
+    await waitFor(
+      async () =>
+        (await shownNotifications()).some((entry) =>
+          entry.body.includes(`kept as ${copy()}`),
+        ),
+      "the notification saying where the local file went",
+    );
+
+    drop("notes.txt", "first version, second remote version, and a third\n");
+    await waitFor(
+      () =>
+        readFileSync(arrived("notes.txt"), "utf8") ===
+        "first version, second remote version, and a third\n",
+      "the grown file replaced",
+      30000,
+    );
+    assert.equal(
+      readdirSync(local).filter((name) => name.startsWith("notes")).length,
+      2,
+    );
+  });
+
+  it("tells about files that finish together in one notification", async () => {
+    const names = ["burst-1.txt", "burst-2.txt", "burst-3.txt", "burst-4.txt"];
+    for (const name of names) drop(name, `${name}\n`);
+    await waitFor(
+      () => names.every((name) => existsSync(arrived(name))),
+      "the burst",
+      30000,
+    );
+    const burst = await waitFor(async () => {
+      const shown = await shownNotifications();
+      return shown.some((entry) => entry.summary === "4 files downloaded")
+        ? shown
+        : null;
+    }, "the notification");
+    const ofBurst = burst.filter((entry) => /burst-\d\.txt/.test(entry.body));
+    assert.equal(ofBurst.length, 1, JSON.stringify(ofBurst));
+    assert.match(
+      ofBurst[0].body,
+      /^burst-\d\.txt, burst-\d\.txt, burst-\d\.txt and 1 more$/,
+    );
+  });
+
+  it("absorbs files that arrived while stopped, unless catching up is chosen", async () => {
+    const stopAndDrop = async (name) => {
+      await (await browser.$("button=Stop watching")).click();
+      await waitFor(
+        async () => (await bodyText(browser)).includes("Start watching"),
+        "the setup screen",
+      );
+      await sleep(1000);
+      drop(name, `${name}\n`);
+    };
+
+    await stopAndDrop("away-1.txt");
+    await startWatching(browser);
+    await sleep(4 * POLL_MS);
+    assert.equal(
+      existsSync(arrived("away-1.txt")),
+      false,
+      "absorbed without catching up",
+    );
+
+    await stopAndDrop("away-2.txt");
+    await (
+      await browser.$(
+        "label*=Also download files that arrived while I was away",
+      )
+    ).click();
+    await startWatching(browser);
+    await waitFor(
+      () => existsSync(arrived("away-2.txt")),
+      "the file that arrived while away",
+      30000,
+    );
+    await sleep(2 * POLL_MS);
+    assert.equal(existsSync(arrived("away-1.txt")), false);
+    assert.deepEqual(
+      readdirSync(local).filter((name) => name.startsWith("away")),
+      ["away-2.txt"],
+    );
+  });
+});
