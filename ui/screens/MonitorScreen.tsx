@@ -83,7 +83,9 @@ export function MonitorScreen({
                   >
                     <div
                       className={
-                        percent === null ? 'transfer__fill transfer__fill--unknown' : 'transfer__fill'
+                        percent === null
+                          ? 'transfer__fill transfer__fill--unknown'
+                          : 'transfer__fill'
                       }
                       style={percent === null ? undefined : { width: `${percent}%` }}
                     />
