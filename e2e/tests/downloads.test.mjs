@@ -60,6 +60,12 @@ describe("downloads", () => {
   });
 
   after(async () => {
+    // The next test file starts in this HOME: leave no session or settings behind. The page that
+    // was watching may still write its session back; the fresh page after the refresh does not.
+    if (browser) {
+      await startFresh(browser).catch(() => {});
+      await startFresh(browser).catch(() => {});
+    }
     await program?.stop();
     await standins?.close();
     rmSync(root, { recursive: true, force: true });
@@ -128,9 +134,10 @@ describe("downloads", () => {
   it("continues a download broken at 60 % with one Range request", async () => {
     const bytes = randomBytes(3 * 1024 * 1024);
     const storagePath = "/Storage/Inbox/broken.bin";
+    const brokenAfter = Math.floor(bytes.length * 0.6);
     standins.faults.addDownload({
       kind: "reset",
-      afterBytes: Math.floor(bytes.length * 0.6),
+      afterBytes: brokenAfter,
       path: storagePath,
     });
     const since = standins.requestLog.since().at(-1)?.seq ?? 0;
@@ -145,12 +152,6 @@ describe("downloads", () => {
       "byte for byte right",
     );
 
-    const served = standins.served.list()[storagePath];
-    assert.equal(served.requests, 2);
-    assert.ok(
-      served.bytes < 1.5 * bytes.length,
-      `served ${served.bytes} of ${bytes.length}`,
-    );
     const ranged = standins.requestLog
       .since(since)
       .filter(
@@ -163,6 +164,17 @@ describe("downloads", () => {
     assert.match(ranged[0].headers.range, /^bytes=\d+-$/);
     assert.ok(ranged[0].headers["if-range"], "the Range carries a validator");
     assert.equal(ranged[0].status, 206);
+
+    // The server counts what it wrote; a reset throws away what was still in its socket, so the
+    // client may hold less than the 60 % written. The ranged answer must carry only the rest.
+    const start = Number(/^bytes=(\d+)-$/.exec(ranged[0].headers.range)[1]);
+    const served = standins.served.list()[storagePath];
+    assert.equal(served.requests, 2);
+    assert.ok(
+      start > 0 && start <= brokenAfter,
+      `the second request continues where the first broke off (at ${start})`,
+    );
+    assert.equal(served.bytes - brokenAfter, bytes.length - start, "only the rest was sent again");
   });
 
   it("keeps an edited local file beside the new one, and replaces one that only grew remotely", async () => {
