@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
                                           std::string("token"),
                                           server.url("eu.storage.corvella.test", ""),
                                           std::nullopt,
-                                          static_cast<std::int64_t>(size)};
+                                          static_cast<std::int64_t>(size),
+                                          dir.string()};
     std::promise<corvella::Status> done;
     auto result = done.get_future();
     downloader->start(std::move(args),

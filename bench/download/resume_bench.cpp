@@ -51,10 +51,14 @@ int main(int argc, char** argv) {
       "/web/api/sftpgo-user/files?path=%2Fbig&case=ranged&key=bench&resets=3&cut=40&size=" +
       std::to_string(size);
 
-  corvella::download::DownloadArgs args{
-      (dir / "big.bin").string(),     server.url("www.corvella.test", query),     "proxied",
-      std::string("token"),           server.url("eu.storage.corvella.test", ""), std::nullopt,
-      static_cast<std::int64_t>(size)};
+  corvella::download::DownloadArgs args{(dir / "big.bin").string(),
+                                        server.url("www.corvella.test", query),
+                                        "proxied",
+                                        std::string("token"),
+                                        server.url("eu.storage.corvella.test", ""),
+                                        std::nullopt,
+                                        static_cast<std::int64_t>(size),
+                                        dir.string()};
 
   // The real pauses between attempts, on this thread.
   std::vector<std::pair<Clock::time_point, std::function<void()>>> tasks;

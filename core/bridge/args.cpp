@@ -72,4 +72,11 @@ Result<std::string> Args::required_path(std::string_view key) const {
   return text;
 }
 
+Result<std::optional<std::string>> Args::optional_path(std::string_view key) const {
+  auto text = optional_string(key);
+  if (text.ok() && text.value() && text.value()->find('\0') != std::string::npos)
+    return invalid(key, "contains a NUL character");
+  return text;
+}
+
 }  // namespace corvella::bridge

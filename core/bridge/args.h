@@ -26,6 +26,7 @@ class Args {
   [[nodiscard]] Result<Json> required_value(std::string_view key) const;
   // A string that names a file: one with a NUL in it is refused, as the system would cut it there.
   [[nodiscard]] Result<std::string> required_path(std::string_view key) const;
+  [[nodiscard]] Result<std::optional<std::string>> optional_path(std::string_view key) const;
 
   [[nodiscard]] Failure invalid(std::string_view key, std::string_view reason) const;
 

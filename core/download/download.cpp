@@ -39,9 +39,14 @@ std::tm local_time_now() {
 // ends is appended to it.
 class PartFileSink final : public net::ResponseSink {
  public:
-  PartFileSink(const std::string& local_path, PartialBody& partial, bool asked_rest,
-               const AttemptHooks& hooks, std::optional<std::uint64_t> expected)
-      : partial_(partial), asked_rest_(asked_rest), hooks_(hooks), expected_(expected) {
+  PartFileSink(const DownloadArgs& args, PartialBody& partial, bool asked_rest, const AttemptHooks& hooks,
+               std::optional<std::uint64_t> expected)
+      : own_root_(args.localRoot.value_or("")),
+        partial_(partial),
+        asked_rest_(asked_rest),
+        hooks_(hooks),
+        expected_(expected) {
+    const std::string& local_path = args.localPath;
     const std::filesystem::path part(part_path_for(local_path));
     folder_path_ = part.parent_path().string();
     part_name_ = part.filename().string();
@@ -55,7 +60,7 @@ class PartFileSink final : public net::ResponseSink {
       if (length->empty()) return fail("Incomplete download: Content-Length was not a usable size");
       return fail("Incomplete download: Content-Length was " + *length + ", not a usable size");
     }
-    auto folder = platform::Folder::open_or_create(folder_path_);
+    auto folder = platform::Folder::open_or_create(folder_path_, own_root_);
     if (!folder) return fail(folder.error());
     folder_.emplace(std::move(folder.value()));
     if (asked_rest_ && head.status == 206) return continue_part();
@@ -205,6 +210,7 @@ class PartFileSink final : public net::ResponseSink {
   std::string folder_path_;
   std::string part_name_;
   std::string target_name_;
+  std::string own_root_;
   PartialBody& partial_;
   bool asked_rest_;
   const AttemptHooks& hooks_;
@@ -220,9 +226,9 @@ class PartFileSink final : public net::ResponseSink {
 };
 
 // Removes a ".part" file kept for a next attempt that will not come; never through a link.
-void remove_part_file(const std::string& local_path) {
-  const std::filesystem::path part(part_path_for(local_path));
-  auto folder = platform::Folder::open_or_create(part.parent_path().string());
+void remove_part_file(const DownloadArgs& args) {
+  const std::filesystem::path part(part_path_for(args.localPath));
+  auto folder = platform::Folder::open_or_create(part.parent_path().string(), args.localRoot.value_or(""));
   if (folder) folder->remove_quietly(part.filename().string());
 }
 
@@ -244,11 +250,16 @@ Result<DownloadArgs> read_download_args(const bridge::Args& args) {
   if (auto r = take(args.optional_string("serverUrl"), out.serverUrl); !r) return fail(r.error());
   if (auto r = take(args.optional_string("apiKey"), out.apiKey); !r) return fail(r.error());
   if (auto r = take(args.optional_i64("expectedSize"), out.expectedSize); !r) return fail(r.error());
+  if (auto r = take(args.optional_path("localRoot"), out.localRoot); !r) return fail(r.error());
   return out;
 }
 
 Result<CheckedDownload> check_download(DownloadArgs args, std::string_view service_domain) {
   if (auto path = validate_local_path(args.localPath); !path) return fail(path.error());
+  if (args.localRoot) {
+    if (auto root = validate_local_path(*args.localRoot); !root) return fail(root.error());
+    if (!is_below(args.localPath, *args.localRoot)) return fail("Download path is outside the local folder");
+  }
 
   auto url = net::parse_url(args.downloadUrl);
   if (!url) return fail("Invalid download URL: " + url.error());
@@ -373,7 +384,7 @@ Result<DownloadOutcome> run_attempt(const CheckedDownload& download, const net::
       sent.headers.push_back({"Range", "bytes=" + std::to_string(partial.bytes) + "-"});
       sent.headers.push_back({"If-Range", partial.validator});
     }
-    PartFileSink sink(args.localPath, partial, ask_rest, hooks, expected);
+    PartFileSink sink(args, partial, ask_rest, hooks, expected);
     const auto failure = net::perform(http, sent, sink);
     const bool start_over = ask_rest && (sink.refused_rest() || (!failure && sink.head().status == 416));
     if (start_over) {
@@ -501,7 +512,7 @@ void Downloader::start(DownloadArgs args, Done done) {
       }
     }
     // A failed call leaves nothing behind: the next call starts afresh.
-    if (!result && call->partial.bytes > 0) remove_part_file(call->download.args.localPath);
+    if (!result && call->partial.bytes > 0) remove_part_file(call->download.args);
     if (next) self->schedule_(std::chrono::milliseconds(0), std::move(next));
     done(std::move(result));
   };

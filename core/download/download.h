@@ -26,6 +26,8 @@ struct DownloadArgs {
   std::optional<std::string> serverUrl;      // NOLINT(readability-identifier-naming)
   std::optional<std::string> apiKey;         // NOLINT(readability-identifier-naming)
   std::optional<std::int64_t> expectedSize;  // NOLINT(readability-identifier-naming)
+  // The local folder the user chose: links up to it are theirs and followed, none below it.
+  std::optional<std::string> localRoot;  // NOLINT(readability-identifier-naming)
 };
 
 [[nodiscard]] Result<DownloadArgs> read_download_args(const bridge::Args& args);

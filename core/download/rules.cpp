@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "download/rules.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace corvella::download {
 
@@ -16,6 +18,23 @@ Result<std::string> validate_local_path(std::string_view path) {
     start = end + 1;
   }
   return std::string(path);
+}
+
+bool is_below(std::string_view path, std::string_view root) {
+  const auto names = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t end = std::min(text.find('/', start), text.size());
+      const std::string_view name = text.substr(start, end - start);
+      if (!name.empty() && name != ".") out.push_back(name);
+      start = end + 1;
+    }
+    return out;
+  };
+  const auto inner = names(path);
+  const auto outer = names(root);
+  return inner.size() > outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
 bool is_service_host(std::string_view host, std::string_view service_domain) {

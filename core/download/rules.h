@@ -13,6 +13,10 @@ namespace corvella::download {
 // Non-empty, absolute, and no ".." component. Answers the path unchanged.
 [[nodiscard]] Result<std::string> validate_local_path(std::string_view path);
 
+// True when `path` names something strictly inside the folder `root`, compared by whole names
+// ("/a/bc" is not inside "/a/b"; "." and repeated slashes do not count). Both already valid.
+[[nodiscard]] bool is_below(std::string_view path, std::string_view root);
+
 // The service's registered domain itself or any subdomain of it (compared as written: the URL
 // parser has already lowered and ASCII-encoded the host).
 [[nodiscard]] bool is_service_host(std::string_view host, std::string_view service_domain);

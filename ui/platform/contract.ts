@@ -23,6 +23,8 @@ export interface DownloadArgs {
   apiKey?: string | null;
   /** Size from the storage listing; 0 or less means unknown. Must be a whole number. */
   expectedSize?: number | null;
+  /** The chosen local folder: links up to it are followed, none below it. */
+  localRoot?: string | null;
 }
 
 /** Answer of `download_remote_file`: set when a local file the program had not written was kept aside. */

@@ -166,6 +166,7 @@ describe('the baseline', () => {
     expect(h.downloads).toEqual([
       {
         localPath: '/home/u/Downloads/d.pdf',
+        localRoot: '/home/u/Downloads',
         downloadUrl:
           'https://www.example.invalid/web/api/sftpgo-user/files?path=%2FStorage%2FInbox%2Fd.pdf',
         authMode: 'proxied',

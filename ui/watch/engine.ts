@@ -410,6 +410,7 @@ export class WatchEngine {
       if (this.#stopped) return undefined;
       const result = await this.#download({
         localPath,
+        localRoot: localFolder,
         downloadUrl: request.url,
         authMode: request.mode,
         accessToken: request.mode === 'proxied' ? request.accessToken : null,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/posix/process.h"
 
@@ -123,8 +124,17 @@ Result<std::uint64_t> OutputFile::size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-Result<Folder> Folder::open_or_create(const std::string& path) {
+Result<Folder> Folder::open_or_create(const std::string& path, const std::string& own_root) {
   if (path.empty() || path.front() != '/') return os_failure(EINVAL);
+  std::string user_root;
+  if (!own_root.empty() && own_root.front() == '/') {
+    user_root = std::filesystem::path(own_root).lexically_normal().string();
+    while (user_root.size() > 1 && user_root.back() == '/') user_root.pop_back();
+  }
+  const auto within_root = [&user_root](const std::string& walked) {
+    return !user_root.empty() &&
+           (user_root == walked || (user_root.starts_with(walked) && user_root[walked.size()] == '/'));
+  };
   const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return os_failure(errno);
   Folder folder(root, "/");
@@ -139,8 +149,9 @@ Result<Folder> Folder::open_or_create(const std::string& path) {
     walked += "/" + name;
     const bool last = path.find_first_not_of('/', end) == std::string::npos;
 
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int next = ::openat(folder.fd_, name.c_str(), kFlags);
+    const bool follow = within_root(walked);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    int next = ::openat(folder.fd_, name.c_str(), flags);
     bool made = false;
     if (next < 0 && errno == ENOENT) {
       if (::mkdirat(folder.fd_, name.c_str(), 0777) == 0) {
@@ -150,13 +161,13 @@ Result<Folder> Folder::open_or_create(const std::string& path) {
         folder.remove_created_if_empty();
         return os_failure(error);
       }
-      next = ::openat(folder.fd_, name.c_str(), kFlags);
+      next = ::openat(folder.fd_, name.c_str(), flags);
     }
     if (next < 0) {
       const int error = errno;
       struct stat info {};
-      const bool link =
-          ::fstatat(folder.fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+      const bool link = !follow && ::fstatat(folder.fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(info.st_mode);
       folder.remove_created_if_empty();
       if (link) return fail("Not following the symbolic link at " + walked);
       // As mkdir would say it: a file in place of the folder itself exists, one on the way is

@@ -55,13 +55,15 @@ inline constexpr std::uint64_t kWritebackStep = 8ULL << 20;
 // Whether a file is still exactly what the program wrote there.
 enum class WrittenByUs { yes, no, unknown /* the file system keeps no record */ };
 
-// A folder reached from "/" one name at a time without following any symbolic link, so that a
-// link planted on the way can never redirect a write. Files are then made relative to it.
+// A folder reached from "/" one name at a time without following any symbolic link below the
+// user's own folder, so that a link planted there can never redirect a write. Files are then
+// made relative to it.
 class Folder {
  public:
-  // Opens `path`, creating each missing folder (0777 before the umask). A symbolic link anywhere
-  // on the path is refused.
-  static Result<Folder> open_or_create(const std::string& path);
+  // Opens `path`, creating each missing folder (0777 before the umask). Links up to and including
+  // `own_root` are followed: it is the folder the user chose, wherever their own links put it. A
+  // symbolic link anywhere below it (or anywhere at all without it) is refused.
+  static Result<Folder> open_or_create(const std::string& path, const std::string& own_root = {});
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;
   Folder(const Folder&) = delete;

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <tuple>
+#include <vector>
 
 #include "download/download.h"
 #include "download/rules.h"
@@ -28,7 +29,8 @@ class DownloadChecksTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(DownloadChecksTest, ChecksPathAndAddressInOrderBeforeAnythingIsSent) {
   const auto& c = GetParam();
-  DownloadArgs args{c.local_path, c.url, c.mode, std::string("token"), std::nullopt, std::string("key"), 0};
+  DownloadArgs args{c.local_path,       c.url, c.mode,      std::string("token"), std::nullopt,
+                    std::string("key"), 0,     std::nullopt};
   if (c.server_url != nullptr) args.serverUrl = c.server_url;
   auto checked = check_download(args, kDomain);
   if (c.expected == nullptr) {
@@ -128,6 +130,28 @@ TEST(DownloadRulesTest, ServiceAndProxyHosts) {
   EXPECT_TRUE(is_proxy_host("corvella.test", kDomain));
   EXPECT_FALSE(is_proxy_host("api.corvella.test", kDomain));
   EXPECT_FALSE(is_proxy_host("www.xcorvella.test", kDomain));
+}
+
+TEST(DownloadRulesTest, InsideTheLocalFolderByWholeNames) {
+  for (const auto& [path, root, inside] : std::vector<std::tuple<const char*, const char*, bool>>{
+           {"/home/u/In/a.txt", "/home/u/In", true},
+           {"/home/u/In/a.txt", "/home/u/In/", true},
+           {"//home/./u/In/Sub/a.txt", "/home/u//In", true},
+           {"/home/u/Inbox/a.txt", "/home/u/In", false},
+           {"/home/u/In", "/home/u/In", false},
+           {"/home/u/In/", "/home/u/In", false},
+           {"/home/u/a.txt", "/home/u/In", false},
+           {"/a.txt", "/", true},
+       }) {
+    EXPECT_EQ(is_below(path, root), inside) << path << " in " << root;
+  }
+  DownloadArgs args{"/home/u/Other/a.txt", kProxied,     "proxied",    std::nullopt,
+                    std::nullopt,          std::nullopt, std::nullopt, std::string("/home/u/In")};
+  EXPECT_EQ(check_download(args, kDomain).error(), "Download path is outside the local folder");
+  args.localRoot = "home/u";
+  EXPECT_EQ(check_download(args, kDomain).error(), "Download path must be absolute");
+  args.localRoot = "/home/u";
+  EXPECT_TRUE(check_download(args, kDomain).ok());
 }
 
 TEST(DownloadRulesTest, PartFileBesideTheTarget) {

@@ -61,6 +61,7 @@ class DownloadTest : public ::testing::Test {
         std::string("access-token"),
         server->url("eu.storage.corvella.test", ""),
         std::nullopt,
+        std::nullopt,
         std::nullopt};
   }
   DownloadArgs direct(const std::string& query, const std::string& key = "api-key") {
@@ -71,6 +72,7 @@ class DownloadTest : public ::testing::Test {
         std::nullopt,
         std::nullopt,
         key,
+        std::nullopt,
         std::nullopt};
   }
 
@@ -380,6 +382,27 @@ TEST_F(DownloadTest, ALinkOnTheFolderPathIsNeverFollowed) {
   }
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere" / "Sub"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator()), 1);
+}
+
+// The user's own links above the folder they chose (a home behind a link, a folder on another
+// disk) are followed; below it nothing is.
+TEST_F(DownloadTest, LinksUpToTheChosenFolderAreFollowedNoneBelowIt) {
+  fs::create_directories(dir / "disk" / "Sync");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_symlink(dir / "disk", dir / "home");
+  fs::create_symlink(dir / "home" / "Sync", dir / "Sync");
+  for (const fs::path& root : {dir / "home" / "Sync", dir / "Sync"}) {
+    auto args = proxied("body=through", (root / "Sub" / "a.txt").string());
+    args.localRoot = root.string();
+    ASSERT_TRUE(download(std::move(args)).ok()) << root;
+    EXPECT_EQ(read_file(dir / "disk" / "Sync" / "Sub" / "a.txt"), "through");
+  }
+  fs::create_symlink(dir / "elsewhere", dir / "disk" / "Sync" / "Linked");
+  auto args = proxied("body=x", (dir / "Sync" / "Linked" / "a.txt").string());
+  args.localRoot = (dir / "Sync").string();
+  EXPECT_EQ(download(std::move(args)).error(),
+            "Not following the symbolic link at " + (dir / "Sync" / "Linked").string());
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 }
 
 TEST_F(DownloadTest, AFailedDownloadRemovesTheFoldersItMadeWhileEmpty) {
