@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "bridge/json_limits.h"
+
 namespace corvella::signin {
 
 using bridge::Json;
@@ -60,7 +62,11 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+// The text comes from a remote page: the same bounds as a call from our own.
 std::optional<Json> parse_json(std::string_view text) {
+  if (text.size() > bridge::kMaxMessageBytes || bridge::nests_deeper_than(text, bridge::kMaxJsonNesting)) {
+    return std::nullopt;
+  }
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;

@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Null", "null", std::nullopt}, TextCase{"Empty", "", std::nullopt},
         TextCase{"EncodedNull", "null%20", std::nullopt},
         TextCase{"NoToken", R"({"data":{"member":{}}})", std::nullopt},
-        TextCase{"NotJson", "access_token=abc", std::nullopt}),
+        TextCase{"NotJson", "access_token=abc", std::nullopt},
+        // Nesting that would exhaust the stack while the payload is copied to the page is refused.
+        TextCase{"TooDeep",
+                 R"({"tokens":{"accessToken":"t"},"x":)" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}",
+                 std::nullopt}),
     [](const auto& test) { return test.param.name; });
 
 struct DecodeCase {
