@@ -61,7 +61,7 @@ void register_dialog_service(bridge::CommandRegistry& registry,
          if (!directory.ok()) return fail(directory.error());
          auto multiple = read_flag(args, "multiple");
          if (!multiple.ok()) return fail(multiple.error());
-         auto default_path = args.optional_string("defaultPath");
+         auto default_path = args.optional_path("defaultPath");
          if (!default_path.ok()) return fail(default_path.error());
          options.title = title.value();
          options.directory = directory.value();
@@ -86,7 +86,7 @@ void register_dialog_service(bridge::CommandRegistry& registry,
          platform::SaveDialogOptions options;
          auto title = args.optional_string("title");
          if (!title.ok()) return fail(title.error());
-         auto default_path = args.optional_string("defaultPath");
+         auto default_path = args.optional_path("defaultPath");
          if (!default_path.ok()) return fail(default_path.error());
          options.title = title.value();
          options.default_path = default_path.value();

@@ -21,7 +21,7 @@ void register_notification_service(bridge::CommandRegistry& registry,
     if (!title.ok()) return fail(title.error());
     auto body = args.optional_string("body");
     if (!body.ok()) return fail(body.error());
-    auto path = args.optional_string("path");
+    auto path = args.optional_path("path");
     if (!path.ok()) return fail(path.error());
     // The file manager is handed this path; only a whole local path means one place.
     if (path.value() && !path.value()->starts_with('/'))

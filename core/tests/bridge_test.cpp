@@ -222,6 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgument{"start_watch_heartbeat", R"({"intervalMs":true})", "intervalMs"},
                       BadArgument{"start_watch_heartbeat", R"({"intervalMs":{}})", "intervalMs"},
                       BadArgument{"event.emit", R"({"payload":1})", "event"},
+                      // A path the system would cut at its NUL names another place.
+                      BadArgument{"notification.notify", R"({"title":"t","path":"/tmp/a\u0000b"})", "path"},
+                      BadArgument{"dialog.open", R"({"defaultPath":"/tmp/a\u0000b"})", "defaultPath"},
+                      BadArgument{"dialog.save", R"({"defaultPath":"/tmp/a\u0000b"})", "defaultPath"},
                       BadArgument{"event.emit", R"({"event":"x\"); alert(1); (\"","payload":1})", "event"}));
 
 TEST_F(RegistryTest, HeartbeatsReachTheMainWindowOnTheMainThread) {
