@@ -129,33 +129,23 @@ function generate(random) {
   return { input, base: random.pick(BASES) };
 }
 
+const PARTS = [
+  "href",
+  "protocol",
+  "username",
+  "password",
+  "host",
+  "hostname",
+  "port",
+  "pathname",
+  "search",
+  "hash",
+];
+
 function nodeResult(input, base) {
   try {
     const url = new URL(input, base ?? undefined);
-    const {
-      href,
-      protocol,
-      username,
-      password,
-      host,
-      hostname,
-      port,
-      pathname,
-      search,
-      hash,
-    } = url;
-    return {
-      href,
-      protocol,
-      username,
-      password,
-      host,
-      hostname,
-      port,
-      pathname,
-      search,
-      hash,
-    };
+    return Object.fromEntries(PARTS.map((part) => [part, url[part]]));
   } catch {
     return { failure: true };
   }
