@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Starts the real program through WebKitWebDriver and hands the test a webdriverio session on its
 // main window. Run under scripts/headless.sh (a private display, bus, keyring and HOME).
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { remote } from 'webdriverio';
 
 import { startTrayHost } from './tray-host.mjs';
@@ -19,17 +20,24 @@ export function programPath() {
   return process.env.CORVELLA_BINARY ?? path.join(repoRoot, 'build', 'test', 'core', 'corvella-autodownload');
 }
 
+function buildConfigOf(binary) {
+  try {
+    return JSON.parse(readFileSync(path.join(path.dirname(binary), '..', 'generated', 'build-config.json'), 'utf8'));
+  } catch {
+    return undefined; // a binary without its build folder
+  }
+}
+const buildConfig = buildConfigOf(programPath());
+
+/** The name the program owns on the session bus while it runs (one program per session). */
+export const busName = buildConfig?.identifier ?? 'com.corvella.autodownload';
+
 /**
  * The stand-ins listen where the program under test was built to find them (test builds have ports
  * of their own, so that the demo may run meanwhile): named for dev/standins.mjs unless set already.
  */
-function useStandinPortsOf(binary) {
-  let config;
-  try {
-    config = JSON.parse(readFileSync(path.join(path.dirname(binary), '..', 'generated', 'build-config.json'), 'utf8'));
-  } catch {
-    return; // a binary without its build folder: the stand-ins' defaults
-  }
+function useStandinPortsOf(config) {
+  if (config === undefined) return; // the stand-ins' defaults
   const backend = Number(new URL(config.backendBase).port || 443);
   const ports = {
     CORVELLA_BACKEND_PORT: backend,
@@ -39,7 +47,7 @@ function useStandinPortsOf(binary) {
   };
   for (const [name, port] of Object.entries(ports)) process.env[name] ??= String(port);
 }
-useStandinPortsOf(programPath());
+useStandinPortsOf(buildConfig);
 
 export async function freePort() {
   const server = createServer();
@@ -78,7 +86,9 @@ function isRunning(pid) {
   }
 }
 
-/** Ends the processes: politely first, then for certain. */
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Ends the processes: politely first, then for certain; resolves once they are gone. */
 export async function endProcesses(pids, graceMs = 5000) {
   const signal = (pid, name) => {
     try {
@@ -89,10 +99,44 @@ export async function endProcesses(pids, graceMs = 5000) {
   };
   for (const pid of pids) signal(pid, 'SIGTERM');
   const deadline = Date.now() + graceMs;
-  while (pids.some(isRunning) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
+  while (pids.some(isRunning) && Date.now() < deadline) await sleep(100);
+  const stubborn = pids.filter(isRunning);
+  for (const pid of stubborn) signal(pid, 'SIGKILL');
+  const killed = Date.now() + graceMs;
+  while (stubborn.some(isRunning) && Date.now() < killed) await sleep(50);
+}
+
+const run = promisify(execFile);
+
+async function busOwnerPid(name) {
+  const bus = ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus'];
+  try {
+    const { stdout } = await run('gdbus', [...bus, '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', name]);
+    return Number(/\(uint32 (\d+),\)/.exec(stdout)?.[1]);
+  } catch {
+    return undefined; // nobody owns it (or there is no session bus)
   }
-  for (const pid of pids.filter(isRunning)) signal(pid, 'SIGKILL');
+}
+
+async function nameReleased(timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while ((await busOwnerPid(busName)) !== undefined) {
+    if (Date.now() > deadline) return false;
+    await sleep(100);
+  }
+  return true;
+}
+
+/**
+ * Resolves once no program owns its bus name. A program started before the last one has let go of
+ * the name would only hand over to it and exit, so every start and stop waits for this. A process
+ * that still holds the name after the wait is ended.
+ */
+export async function waitForProgramGone(timeoutMs = 15000) {
+  if (await nameReleased(timeoutMs)) return;
+  const pid = await busOwnerPid(busName);
+  if (pid !== undefined) await endProcesses([pid]);
+  if (!(await nameReleased(5000))) throw new Error(`a program still owns ${busName}`);
 }
 
 async function waitForDriver(port, driver) {
@@ -105,7 +149,7 @@ async function waitForDriver(port, driver) {
     } catch {
       // not listening yet
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await sleep(100);
   }
   throw new Error('WebKitWebDriver did not start');
 }
@@ -144,6 +188,7 @@ export async function startProgram() {
 
 async function startProgramItself() {
   mkdirSync(artifactsDir, { recursive: true });
+  await waitForProgramGone();
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
   try {
@@ -171,6 +216,7 @@ async function startProgramItself() {
       } finally {
         driver.kill('SIGTERM');
         await endProcesses(programs);
+        await waitForProgramGone();
       }
     };
     return { browser, stop };
