@@ -341,6 +341,22 @@ describe('the keyring as a store', () => {
     expect(controller.state.notice).toBeNull();
   });
 
+  it('tells at start-up of a renewal that could not be saved, and does not ask the keyring twice', async () => {
+    const store = memoryStore({ watching: true });
+    void store.saveSession(session('m1'));
+    store.saveSession.mockClear();
+    const sessions = sessionsStub();
+    sessions.renewSession.mockImplementation((live: Session) => {
+      sessions.saveFailed();
+      return Promise.resolve(live);
+    });
+    const { controller } = controllerWith(store, sessions);
+    await controller.ready;
+    expect(controller.state).toMatchObject({ screen: 'monitor', notice: KEYRING_NOTICE });
+    expect(store.saveSession).not.toHaveBeenCalled();
+    expect(engines.filter((engine) => !engine.stopped)).toHaveLength(1);
+  });
+
   it('tells of a renewal that could not be saved while watching', async () => {
     const { controller, sessions } = controllerWith(memoryStore({ watching: true }));
     await controller.ready;

@@ -285,12 +285,8 @@ export class ShellController {
     if (stored !== null) {
       let live: Session | null = stored;
       try {
+        // The renewal saves the fresh session itself; a failed save is told by its handler.
         live = await sessions.renewSession(stored);
-        const saved = await store.saveSession(live).then(
-          () => true,
-          () => false,
-        );
-        if (!saved) this.#set({ notice: this.#keyringNotice() ?? this.#state.notice });
       } catch (failure) {
         // A refused renewal has already announced itself; the forced sign-out shows it. A
         // backend out of reach keeps the stored session until a retry gets through.

@@ -248,43 +248,49 @@ describe('renewal', () => {
     await expect(failing.applySession(record, live(NOW + 1, 'new'))).resolves.toBeUndefined();
     expect(record.accessToken).toBe('new');
     expect(updates.map((s) => s.accessToken)).toEqual(['new']);
-    expect(failures).toHaveLength(1);
+    await vi.waitFor(() => expect(failures).toHaveLength(1));
   });
 
-  it('applies overlapping refreshes strictly in call order', async () => {
-    const order: string[] = [];
+  it('uses a renewed session at once while its save waits, and saves in call order', async () => {
+    const saves: string[] = [];
+    const told: string[] = [];
     const releases: (() => void)[] = [];
     const exchange = new SessionExchange({
       saveSession: (session) => {
-        order.push(`save ${session.accessToken}`);
-        // The first save is slow, so a later apply would overtake it if runs could overlap.
+        saves.push(session.accessToken);
+        // A keyring waiting on its unlock prompt: the first save answers only when let go.
         return session.accessToken === 'one'
           ? new Promise<void>((resolve) => releases.push(resolve))
           : Promise.resolve();
       },
     });
-    exchange.setSessionUpdatedHandler((s) => order.push(`told ${s.accessToken}`));
+    exchange.setSessionUpdatedHandler((s) => told.push(s.accessToken));
     const record = live(NOW);
-    const first = exchange.applySession(record, live(NOW + 1, 'one'));
-    const second = exchange.applySession(record, live(NOW + 2, 'two'));
-    await vi.waitFor(() => expect(releases).toHaveLength(1));
-    expect(order).toEqual(['save one']);
-    releases[0]?.();
-    await Promise.all([first, second]);
-    expect(order).toEqual(['save one', 'told one', 'save two', 'told two']);
+    await exchange.applySession(record, live(NOW + 1, 'one'));
+    await exchange.applySession(record, live(NOW + 2, 'two'));
     expect(record.accessToken).toBe('two');
+    expect(told).toEqual(['one', 'two']);
+    await vi.waitFor(() => expect(releases).toHaveLength(1));
+    expect(saves).toEqual(['one']);
+    releases[0]?.();
+    await vi.waitFor(() => expect(saves).toEqual(['one', 'two']));
   });
 
-  it('goes on with the queue after a failed save', async () => {
-    let calls = 0;
+  it('goes on saving after a failed save', async () => {
+    const saves: string[] = [];
+    const failures: unknown[] = [];
     const exchange = new SessionExchange({
-      saveSession: () => (++calls === 1 ? Promise.reject(new Error('locked')) : Promise.resolve()),
+      saveSession: (session) => {
+        saves.push(session.accessToken);
+        return saves.length === 1 ? Promise.reject(new Error('locked')) : Promise.resolve();
+      },
     });
+    exchange.setSaveFailedHandler((error) => failures.push(error));
     const record = live(NOW);
-    const first = exchange.applySession(record, live(NOW + 1, 'one'));
-    const second = exchange.applySession(record, live(NOW + 2, 'two'));
-    await expect(Promise.all([first, second])).resolves.toBeDefined();
-    expect(calls).toBe(2);
+    await exchange.applySession(record, live(NOW + 1, 'one'));
+    await exchange.applySession(record, live(NOW + 2, 'two'));
+    await vi.waitFor(() => expect(saves).toEqual(['one', 'two']));
+    expect(failures).toHaveLength(1);
     expect(record.accessToken).toBe('two');
   });
 });

@@ -69,6 +69,7 @@ export class SessionExchange {
   #onSaveFailed: ((error: unknown) => void) | null = null;
   #unreachable = false;
   #applyTail: Promise<void> = Promise.resolve();
+  #saveTail: Promise<void> = Promise.resolve();
 
   constructor(options: SessionExchangeOptions) {
     this.#saveSession = options.saveSession;
@@ -178,8 +179,8 @@ export class SessionExchange {
   }
 
   /**
-   * Copies the fresh record into the live one, in place, and saves and announces it when the
-   * token or expiry changed. Calls run strictly one after another, in call order.
+   * Copies the fresh record into the live one, in place, and announces it and starts saving it
+   * when the token or expiry changed. Calls run strictly one after another, in call order.
    */
   applySession(live: Session, fresh: Session): Promise<void> {
     const run = this.#applyTail.then(() => this.#apply(live, fresh));
@@ -187,7 +188,7 @@ export class SessionExchange {
     return run;
   }
 
-  async #apply(live: Session, fresh: Session): Promise<void> {
+  #apply(live: Session, fresh: Session): void {
     const changed = fresh.accessToken !== live.accessToken || fresh.expiresAt !== live.expiresAt;
     if (fresh !== live) {
       Object.assign(live, fresh);
@@ -195,12 +196,12 @@ export class SessionExchange {
     }
     if (!changed) return;
     const copy: Session = { ...live };
-    // The credential store keeps the session for the next start; this run goes on without it.
-    try {
-      await this.#saveSession(copy);
-    } catch (error) {
-      this.#onSaveFailed?.(error);
-    }
+    // The credential store keeps the session for the next start, and this run never waits for
+    // it: a locked keyring answers only once the user has dealt with its unlock prompt. Saves
+    // still land in call order, so an older session never overwrites a newer one.
+    this.#saveTail = this.#saveTail
+      .then(() => this.#saveSession(copy))
+      .catch((error: unknown) => this.#onSaveFailed?.(error));
     this.#onUpdated?.(copy);
   }
 
