@@ -111,7 +111,8 @@ const run = promisify(execFile);
 async function busOwnerPid(name) {
   const bus = ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus'];
   try {
-    const { stdout } = await run('gdbus', [...bus, '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', name]);
+    const method = ['--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', name];
+    const { stdout } = await run('gdbus', [...bus, ...method]);
     return Number(/\(uint32 (\d+),\)/.exec(stdout)?.[1]);
   } catch {
     return undefined; // nobody owns it (or there is no session bus)
