@@ -70,8 +70,8 @@ describe('a late network', () => {
 
   it('watches again by itself once the services are back', async () => {
     // On loopback the network monitor sees no change when the stand-ins return, so the retry
-    // pauses alone bring the session back: after an outage this short the next one (5, 10, 20 s
-    // after the failed start) falls well within the minute.
+    // pauses alone bring the session back: after an outage this short the next retry (5, 15 or
+    // 35 s after the failed start) falls well within the minute.
     standins = await up();
     const back = Date.now();
     await waitFor(async () => (await bodyText(browser)).includes('Signed in as'), 'the session back', 60000);
