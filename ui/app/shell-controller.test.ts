@@ -83,6 +83,7 @@ function sessionsStub() {
     renewSession: vi.fn((live: Session) => Promise.resolve(live)),
     renewIfDue: vi.fn(() => Promise.resolve()),
     clearInvalidatedMark: vi.fn(),
+    forgetPendingSaves: vi.fn(),
     updated: (s: Session) => onUpdated?.(s),
     invalidated: (m: string) => onInvalidated?.(m),
   };
@@ -166,6 +167,7 @@ describe('ShellController', () => {
     await vi.advanceTimersByTimeAsync(KEEP_ALIVE_MS * 2);
     expect(sessions.renewIfDue).toHaveBeenCalledTimes(2);
     await controller.signOut();
+    expect(sessions.forgetPendingSaves).toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(KEEP_ALIVE_MS * 2);
     expect(sessions.renewIfDue).toHaveBeenCalledTimes(2);
   });

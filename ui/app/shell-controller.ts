@@ -525,6 +525,7 @@ export class ShellController {
       void this.#notify(SIGNED_OUT_NOTIFICATION).catch(swallow);
     }
     await Promise.resolve(signOutMember()).catch(swallow);
+    sessions.forgetPendingSaves();
     await store.clearSession().catch(swallow);
     const saved = await store.saveSettings({ watching: false }).catch(() => null);
     if (forcedMessage === null) sessions.clearInvalidatedMark();

@@ -276,6 +276,25 @@ describe('renewal', () => {
     await vi.waitFor(() => expect(saves).toEqual(['one', 'two']));
   });
 
+  it('drops the saves still waiting once told to forget them, as at a sign-out', async () => {
+    const saves: string[] = [];
+    const releases: (() => void)[] = [];
+    const exchange = new SessionExchange({
+      saveSession: (session) => {
+        saves.push(session.accessToken);
+        return new Promise<void>((resolve) => releases.push(resolve));
+      },
+    });
+    const record = live(NOW);
+    await exchange.applySession(record, live(NOW + 1, 'one'));
+    await exchange.applySession(record, live(NOW + 2, 'two'));
+    await vi.waitFor(() => expect(releases).toHaveLength(1));
+    exchange.forgetPendingSaves();
+    releases[0]?.();
+    await exchange.applySession(record, live(NOW + 3, 'three'));
+    await vi.waitFor(() => expect(saves).toEqual(['one', 'three']));
+  });
+
   it('goes on saving after a failed save', async () => {
     const saves: string[] = [];
     const failures: unknown[] = [];

@@ -70,6 +70,7 @@ export class SessionExchange {
   #unreachable = false;
   #applyTail: Promise<void> = Promise.resolve();
   #saveTail: Promise<void> = Promise.resolve();
+  #saveGeneration = 0;
 
   constructor(options: SessionExchangeOptions) {
     this.#saveSession = options.saveSession;
@@ -199,8 +200,9 @@ export class SessionExchange {
     // The credential store keeps the session for the next start, and this run never waits for
     // it: a locked keyring answers only once the user has dealt with its unlock prompt. Saves
     // still land in call order, so an older session never overwrites a newer one.
+    const generation = this.#saveGeneration;
     this.#saveTail = this.#saveTail
-      .then(() => this.#saveSession(copy))
+      .then(() => (generation === this.#saveGeneration ? this.#saveSession(copy) : undefined))
       .catch((error: unknown) => this.#onSaveFailed?.(error));
     this.#onUpdated?.(copy);
   }
@@ -219,6 +221,11 @@ export class SessionExchange {
     if (this.#invalidated) return;
     this.#invalidated = true;
     this.#onInvalidated?.(SESSION_LOST_MESSAGE);
+  }
+
+  /** Drops renewed sessions still waiting for their save: after a sign-out none may come back. */
+  forgetPendingSaves(): void {
+    this.#saveGeneration += 1;
   }
 
   clearInvalidatedMark(): void {

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   installFakeCore,
   type FakeCore,
@@ -143,6 +143,27 @@ describe('session', () => {
     expect(await settings.loadSession()).toEqual(SESSION);
     await settings.clearSession();
     expect(await settings.loadSession()).toBeNull();
+  });
+
+  it('clears after a save that was still waiting on the keyring, whatever order they answer in', async () => {
+    const { keychain, settings } = setup();
+    const held: (() => void)[] = [];
+    core?.answer(
+      'credentials.set',
+      ({ secret }) =>
+        new Promise<null>((resolve) =>
+          held.push(() => {
+            keychain.secret = secret;
+            resolve(null);
+          }),
+        ),
+    );
+    const saving = settings.saveSession(SESSION);
+    const clearing = settings.clearSession();
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    held[0]?.();
+    await Promise.all([saving, clearing]);
+    expect(keychain.secret).toBeNull();
   });
 
   it('passes on a credential store failure', async () => {

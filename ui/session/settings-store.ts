@@ -38,6 +38,7 @@ export class SettingsStore {
   readonly #store: Promise<KeyValueStore>;
   #damagedTold = false;
   #settingsWrites: Promise<unknown> = Promise.resolve();
+  #sessionWrites: Promise<unknown> = Promise.resolve();
 
   /** Opens the store file once; every operation waits for that opening. */
   constructor(open: () => Promise<KeyValueStore> = () => KeyValueStore.load(STORE_FILE)) {
@@ -70,15 +71,27 @@ export class SettingsStore {
     return legacy as unknown as Session;
   }
 
-  async saveSession(session: Session): Promise<void> {
-    await credentials.set(JSON.stringify(session));
+  /**
+   * Session writes run one after another in call order: a save still waiting on the keyring's
+   * unlock prompt must not land after the sign-out that followed it.
+   */
+  saveSession(session: Session): Promise<void> {
+    return this.#queueSessionWrite(() => credentials.set(JSON.stringify(session)));
   }
 
-  async clearSession(): Promise<void> {
-    await credentials.delete();
-    const store = await this.#store;
-    await store.delete(LEGACY_SESSION_KEY);
-    await store.save();
+  clearSession(): Promise<void> {
+    return this.#queueSessionWrite(async () => {
+      await credentials.delete();
+      const store = await this.#store;
+      await store.delete(LEGACY_SESSION_KEY);
+      await store.save();
+    });
+  }
+
+  #queueSessionWrite(write: () => Promise<unknown>): Promise<void> {
+    const run = this.#sessionWrites.then(write).then(() => undefined);
+    this.#sessionWrites = run.catch(() => undefined);
+    return run;
   }
 
   async loadSettings(): Promise<WatchSettings> {
