@@ -23,9 +23,7 @@ say "Package: build the .deb, lintian, unpack, run the installed --version, vali
 if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
   say "Core: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   "$ROOT/scripts/build.sh" asan
-  # Leak checks are off for now: tests that refuse an argument leave the fake platform alive in a
-  # reference cycle at exit. Every other sanitizer check stays on.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ctest --preset asan -j "$(nproc)" --label-regex unit
+  ctest --preset asan -j "$(nproc)" --label-regex unit
 fi
 
 say "Page: type check and tests"

@@ -18,10 +18,13 @@ void EventBus::emit_to(std::string label, std::string event, const Json& payload
 }
 
 // An empty label means every window. Windows are looked up at delivery time, on the main thread,
-// so a window closed in the meantime is simply skipped.
+// so a window closed in the meantime is simply skipped. The task waits in the platform's own queue,
+// so it holds the platform weakly: a delivery still queued at the end must not keep it alive.
 void EventBus::deliver(std::string label, std::string event, std::string payload_json) const {
-  auto task = [platform = platform_, label = std::move(label), event = std::move(event),
+  auto task = [weak = std::weak_ptr(platform_), label = std::move(label), event = std::move(event),
                payload = std::move(payload_json)] {
+    auto platform = weak.lock();
+    if (!platform) return;
     for (const auto& window : platform->bridge_windows()) {
       if (label.empty() || window == label) platform->deliver_event(window, event, payload);
     }

@@ -21,7 +21,7 @@ class EventBus {
  private:
   void deliver(std::string label, std::string event, std::string payload_json) const;
 
-  // Shared, because detached threads (the heartbeat) may emit until the very end of the process.
+  // Shared, because threads other than the main one (the heartbeat, workers) may emit until the end.
   std::shared_ptr<platform::Platform> platform_;
 };
 

@@ -264,6 +264,17 @@ TEST_F(RegistryTest, EventsReachOnlyOpenWindowsWithTheBridge) {
   EXPECT_EQ(fake->events().size(), 1U);
 }
 
+TEST(EventBusTest, AnEventStillQueuedAtTheEndDoesNotKeepThePlatformAlive) {
+  auto fake = std::make_shared<FakePlatform>();
+  const std::weak_ptr<FakePlatform> watched = fake;
+  {
+    const bridge::EventBus bus(fake);
+    std::thread([&] { bus.emit_all("never-delivered", nullptr); }).join();
+  }
+  fake.reset();
+  EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(RegistryTest, WorkerCommandsRunOffTheMainThreadAndAnswerOnIt) {
   std::thread::id ran_on;
   app.registry().add(bridge::CommandRow{
