@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: formatting and lint, the core's unit
 # tests (also under AddressSanitizer and UBSan), the page's tests, and the end-to-end tests of the
-# real program under Xvfb. CORVELLA_SANITIZE=0 skips the sanitizer build.
+# real program under Xvfb (once more against the sanitizer build). CORVELLA_SANITIZE=0 skips the
+# sanitizer build and its runs.
 source "$(dirname "$0")/lib.sh"
 cd "$ROOT"
 started=$SECONDS
@@ -34,5 +35,10 @@ node --test dev/test/*.test.mjs
 
 say "End to end: the real program under Xvfb"
 CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/headless.sh" npm --prefix e2e test --silent
+
+if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
+  say "End to end: the same suite against the sanitizer build, failing on any report"
+  "$ROOT/scripts/e2e-sanitized.sh"
+fi
 
 say "All tests passed in $((SECONDS - started)) s"

@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { startStandins } from '../../dev/standins.mjs';
 import { clickTrayEntry, findTrayOwner, readTrayIconName, readTrayMenu, shownNotifications } from '../lib/desktop.mjs';
 import { bodyText, chooseFolders, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
-import { repoRoot, startProgram } from '../lib/program.mjs';
+import { repoRoot, startProgram, trayHostForEveryProgram } from '../lib/program.mjs';
 import { startTrayHost } from '../lib/tray-host.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
@@ -44,7 +44,8 @@ describe('on a desktop with a tray', () => {
     root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
     local = mkdtempSync(path.join(os.tmpdir(), 'corvella-local-'));
     mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
-    tray = await startTrayHost();
+    // With CORVELLA_TRAY_HOST=1 the program comes with a host of its own; a second could not own the name.
+    if (!trayHostForEveryProgram) tray = await startTrayHost();
     standins = await startStandins({ storageRoot: root, log: () => {} });
     program = await startProgram();
     browser = program.browser;

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { endProcesses, programPath, repoRoot } from '../lib/program.mjs';
+import { endProcesses, programPath, repoRoot, trayHostForEveryProgram } from '../lib/program.mjs';
 import { startTrayHost } from '../lib/tray-host.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
@@ -63,7 +63,9 @@ describe('the command line', () => {
   });
 });
 
-describe('without a tray host', () => {
+const noTrayHost = trayHostForEveryProgram && 'every program runs with a tray host here (CORVELLA_TRAY_HOST=1)';
+
+describe('without a tray host', { skip: noTrayHost }, () => {
   const program = launch();
   after(() => endProcesses([program.pid]));
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs the end-to-end tests against the AddressSanitizer/UBSan build (build/asan) under Xvfb and
+# fails if the program, or any copy of it the tests start, reported anything. The program's output
+# goes wherever its starter sends it (often nowhere a test reads), so every report is written to a
+# file of its own and the folder is checked afterwards.
+#   scripts/e2e-sanitized.sh [test files...]   (default: the whole suite)
+source "$(dirname "$0")/lib.sh"
+cd "$ROOT"
+
+binary="${CORVELLA_BINARY:-$ROOT/build/asan/core/corvella-autodownload}"
+[ -x "$binary" ] || die "no sanitizer build at $binary: run scripts/build.sh asan"
+
+reports="$(mktemp -d "${TMPDIR:-/tmp}/corvella-sanitizer-reports.XXXXXX")"
+trap 'rm -rf "$reports"' EXIT
+
+# Each process writes "<tool>.<pid>" only when it has something to report. Errors stop the program
+# (halt_on_error, and the build does not recover from UBSan checks).
+export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# The tray library's fallback for a desktop without a tray host reads out of bounds; with a stand-in
+# host it is never used. The tests that need "no tray host" skip themselves.
+export CORVELLA_TRAY_HOST=1
+export CORVELLA_BINARY="$binary"
+
+status=0
+if [ $# -eq 0 ]; then
+  "$ROOT/scripts/headless.sh" npm --prefix e2e test --silent || status=$?
+else
+  "$ROOT/scripts/headless.sh" node --test --test-concurrency=1 --test-timeout=180000 "$@" || status=$?
+fi
+
+found=("$reports"/*)
+if [ -e "${found[0]}" ]; then
+  for report in "${found[@]}"; do
+    printf '\n--- %s ---\n' "$(basename "$report")" >&2
+    cat "$report" >&2
+  done
+  die "the sanitizers reported ${#found[@]} time(s) (above)"
+fi
+exit "$status"
