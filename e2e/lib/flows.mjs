@@ -31,6 +31,17 @@ export async function startFresh(browser) {
   await waitForPageReady(browser);
 }
 
+/**
+ * Ends a test file that was signed in: the next file starts in this HOME, so no session or
+ * settings may stay. The page that was watching may still write its session back once; the fresh
+ * page after the refresh does not.
+ */
+export async function leaveNoSession(browser) {
+  if (!browser) return;
+  await startFresh(browser).catch(() => {});
+  await startFresh(browser).catch(() => {});
+}
+
 /** Signs in with the e-mailed code and waits for the setup screen. */
 export async function signInByCode(browser, email = 'demo@corvella.localhost', code = '123456') {
   await browser.$('#email').setValue(email);

@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { startStandins } from '../../dev/standins.mjs';
 import { clickTrayEntry, findTrayOwner, readTrayIconName, readTrayMenu, shownNotifications } from '../lib/desktop.mjs';
-import { bodyText, chooseFolders, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
+import { bodyText, chooseFolders, leaveNoSession, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
 import { repoRoot, startProgram, trayHostForEveryProgram } from '../lib/program.mjs';
 import { startTrayHost } from '../lib/tray-host.mjs';
 
@@ -54,12 +54,7 @@ describe('on a desktop with a tray', () => {
   });
 
   after(async () => {
-    // The next test file starts in this HOME: leave no session or settings behind. The page that
-    // was watching may still write its session back; the fresh page after the refresh does not.
-    if (browser) {
-      await startFresh(browser).catch(() => {});
-      await startFresh(browser).catch(() => {});
-    }
+    await leaveNoSession(browser);
     await program?.stop();
     await standins?.close();
     await tray?.stop();

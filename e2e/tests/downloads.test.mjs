@@ -24,6 +24,7 @@ import { shownNotifications } from "../lib/desktop.mjs";
 import {
   bodyText,
   chooseFolders,
+  leaveNoSession,
   signInByCode,
   startFresh,
   startWatching,
@@ -60,12 +61,7 @@ describe("downloads", () => {
   });
 
   after(async () => {
-    // The next test file starts in this HOME: leave no session or settings behind. The page that
-    // was watching may still write its session back; the fresh page after the refresh does not.
-    if (browser) {
-      await startFresh(browser).catch(() => {});
-      await startFresh(browser).catch(() => {});
-    }
+    await leaveNoSession(browser);
     await program?.stop();
     await standins?.close();
     rmSync(root, { recursive: true, force: true });
