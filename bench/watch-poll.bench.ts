@@ -3,10 +3,13 @@
 // Run with `npm run bench` in ui/.
 //
 // "through the core" sends the listing through the storage client and the fake core with the
-// JSON passes of the real bridge (the page's request text, the relay's parse of the core's answer
-// and its text for the page, the page's parse), so the poll pays for the transfer and the parses
-// as the page does; the core's own encoding is native code and not counted. "engine only" hands
-// the engine a listing already parsed, which is the engine's own share of the time.
+// JSON passes of the real bridge (the page's request text and the relay's parse of it; the core's
+// answer written once and parsed once by the page, as the relay hands the core's text on), so the
+// poll pays for the transfer and the parses as the page does. "engine only" hands the engine a
+// listing already parsed, which is the engine's own share of the time.
+//
+// Each printed median is the poll alone: the downloads a poll starts finish after it, untimed,
+// and the fake core's record of calls is emptied, so that no poll pays for work left by another.
 
 import { afterAll, bench, describe } from 'vitest';
 import { describeLoad, loadMeter, median } from './lib/measure.mjs';
@@ -26,13 +29,16 @@ const OPTIONS = { time: 2000, warmupTime: 300 };
 // Each poll's own time, for the medians printed at the end beside the machine's load.
 const meter = loadMeter();
 const times = new Map<string, number[]>();
-function timed(name: string, poll: () => Promise<void>): () => Promise<void> {
+function timed(name: string, engine: WatchEngine): () => Promise<void> {
   return async () => {
     const start = performance.now();
-    await poll();
+    await engine.pollOnce();
     const list = times.get(name) ?? [];
     list.push(performance.now() - start);
     times.set(name, list);
+    while (engine.downloading > 0) await new Promise((resolve) => setImmediate(resolve));
+    core.calls.length = 0;
+    http.requests.length = 0;
   };
 }
 afterAll(() => {
@@ -74,23 +80,18 @@ const core = installFakeCore()
 core.useStore();
 const http = core.useHttp();
 
-// The real bridge: the page sends its call as text, which the relay parses; the relay parses the
-// core's answer and sends it on as text, which the page parses. The fake core's own copy of the
-// answer stands in for the core's encoding and the relay's first parse.
+// The real bridge: the page sends its call as text, which the relay parses; the core's answer is
+// text that the relay hands on and the page parses. The fake core's own copy of the answer (one
+// write, one parse) stands in for that.
 const fake = core.bridge;
 let nextId = 1;
 window.__corvellaCore = {
   ...fake,
-  invoke: async (name, args) => {
+  invoke: (name, args) => {
     const request = JSON.parse(JSON.stringify({ id: nextId++, name, args: args ?? {} })) as {
-      id: number;
       args: Record<string, unknown>;
     };
-    const value = await fake.invoke(name, request.args);
-    const message = JSON.parse(JSON.stringify({ id: request.id, ok: true, value })) as {
-      value: unknown;
-    };
-    return message.value;
+    return fake.invoke(name, request.args);
   },
 };
 const sessions = new SessionExchange({ saveSession: () => Promise.resolve() });
@@ -165,37 +166,29 @@ for (const files of SIZES) {
   const core = `${label} files through the core`;
   const only = `${label} files, engine only`;
   describe(`one poll of ${label} files, through the core`, () => {
-    bench(
-      'no file new',
-      timed(`${core}, no file new`, () => engines.coreNone.pollOnce()),
-      OPTIONS,
-    );
+    bench('no file new', timed(`${core}, no file new`, engines.coreNone), OPTIONS);
     bench(
       '100 new files, first seen',
-      timed(`${core}, 100 first seen`, () => engines.coreFirst.pollOnce()),
+      timed(`${core}, 100 first seen`, engines.coreFirst),
       OPTIONS,
     );
     bench(
       '100 new files downloaded',
-      timed(`${core}, 100 downloaded`, () => engines.coreDownload.pollOnce()),
+      timed(`${core}, 100 downloaded`, engines.coreDownload),
       OPTIONS,
     );
   });
 
   describe(`one poll of ${label} files, engine only`, () => {
-    bench(
-      'no file new',
-      timed(`${only}, no file new`, () => engines.onlyNone.pollOnce()),
-      OPTIONS,
-    );
+    bench('no file new', timed(`${only}, no file new`, engines.onlyNone), OPTIONS);
     bench(
       '100 new files, first seen',
-      timed(`${only}, 100 first seen`, () => engines.onlyFirst.pollOnce()),
+      timed(`${only}, 100 first seen`, engines.onlyFirst),
       OPTIONS,
     );
     bench(
       '100 new files downloaded',
-      timed(`${only}, 100 downloaded`, () => engines.onlyDownload.pollOnce()),
+      timed(`${only}, 100 downloaded`, engines.onlyDownload),
       OPTIONS,
     );
   });

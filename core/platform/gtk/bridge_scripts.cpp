@@ -68,8 +68,8 @@ const std::string_view kRelayScript = R"JS((() => {
   if (!handler) return;
   const APP_ORIGIN = 'corvella://app';
   const sender = () => ({ origin: String(self.origin), topFrame: window.top === window });
-  const respond = (message) =>
-    document.dispatchEvent(new CustomEvent('corvella-core:response', { detail: JSON.stringify(message) }));
+  const dispatch = (detail) => document.dispatchEvent(new CustomEvent('corvella-core:response', { detail }));
+  const respond = (message) => dispatch(JSON.stringify(message));
   document.addEventListener('corvella-core:request', (event) => {
     if (typeof event.detail !== 'string') return;
     let request;
@@ -85,8 +85,10 @@ const std::string_view kRelayScript = R"JS((() => {
       respond({ id, ok: false, error: 'invalid args for command `' + name + '`: ' + String(error && error.message) });
       return;
     }
+    // The core answers with JSON text, handed on as it is: parsing and writing it again here
+    // would cost as much as the page's own parse of a large listing.
     handler.postMessage(message).then(
-      (value) => respond({ id, ok: true, value: JSON.parse(value) }),
+      (value) => dispatch('{"id":' + (JSON.stringify(id) ?? 'null') + ',"ok":true,"value":' + value + '}'),
       (error) => respond({ id, ok: false, error: String(error && error.message !== undefined ? error.message : error) }));
   });
   window.__corvellaDeliver = (event, payload) => {
