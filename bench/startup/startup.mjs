@@ -6,6 +6,9 @@
 // alternating, each run with empty data and cache folders. Prints the medians and the load.
 //
 //   unshare -n sh -c 'ip link set lo up && exec scripts/headless.sh node bench/startup/startup.mjs'
+//
+// CORVELLA_BENCH_BASELINE=<another build of the program> times that one too, in the same rounds,
+// to compare two builds on a machine whose load moves.
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -20,6 +23,7 @@ process.env.CORVELLA_BINARY = program;
 const firstFrame = path.join(buildDir, 'bench', 'first_frame');
 const miniBrowser =
   process.env.CORVELLA_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const baseline = process.env.CORVELLA_BENCH_BASELINE;
 const rounds = Number(process.env.CORVELLA_BENCH_ROUNDS ?? 9);
 const settleMs = Number(process.env.CORVELLA_BENCH_SETTLE_MS ?? 4000);
 // The browser's toolbar, whose load indicator goes on changing after the page is drawn.
@@ -63,6 +67,22 @@ async function staticLoginPage(dir) {
   return { file, bytes: html.length, want };
 }
 
+/**
+ * One timed run. Another run's program may still hold the single-instance name for a moment
+ * after it ended, and then this start only hands over and exits: such a run is tried again.
+ */
+function runFirstFrame(command, env) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return execFileSync(firstFrame, [String(settleMs), ...command], { env, encoding: 'utf8' });
+    } catch (error) {
+      if (attempt === 3 || !String(error.stderr).includes('already running')) throw error;
+      console.log(`a run found the previous program still running; run again`);
+      execFileSync('sleep', ['1']);
+    }
+  }
+}
+
 /** Milliseconds from exec to the finished screen, with private, empty data and cache folders. */
 function timeOnce(command, extraEnv) {
   const home = mkdtempSync(path.join(os.tmpdir(), 'corvella-startup-'));
@@ -74,7 +94,7 @@ function timeOnce(command, extraEnv) {
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'),
     };
-    const out = execFileSync(firstFrame, [String(settleMs), ...command], { env, encoding: 'utf8' });
+    const out = runFirstFrame(command, env);
     const [drawn, settled] = out.trim().split(' ').map(Number);
     return { drawn, settled };
   } finally {
@@ -105,6 +125,9 @@ try {
       runs: [],
     },
   ];
+  if (baseline !== undefined && baseline !== '') {
+    contenders.push({ name: `baseline ${baseline}`, command: [baseline], env: {}, runs: [] });
+  }
   const meter = loadMeter();
   for (let round = 0; round < rounds; round += 1) {
     for (let step = 0; step < contenders.length; step += 1) {
@@ -120,10 +143,15 @@ try {
         `${key}, exec to ${name}: median ${mid(runs, key).toFixed(0)} ms; runs ${runs.map((run) => run[key].toFixed(0)).join(' ')}`,
       );
     }
-    const [ours, ...floors] = contenders.map(({ runs }) => mid(runs, key));
+    const [ours, ...floors] = contenders.slice(0, 3).map(({ runs }) => mid(runs, key));
     console.log(
       `${key}: ratio to the faster MiniBrowser ${(ours / Math.min(...floors)).toFixed(2)}`,
     );
+    if (contenders.length > 3) {
+      console.log(
+        `${key}: ratio to the baseline ${(ours / mid(contenders[3].runs, key)).toFixed(2)}`,
+      );
+    }
   }
   console.log(describeLoad(load));
 } finally {

@@ -47,6 +47,7 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
       platform_(std::move(platform)),
       options_(std::move(options)),
       events_(std::make_shared<bridge::EventBus>(platform_)),
+      early_secret_(std::make_shared<services::EarlySecret>(platform_)),
       workers_(options_.workers),
       download_workers_(options_.download_workers),
       registry_(*platform_, workers_) {
@@ -67,7 +68,7 @@ void Application::register_services() {
   services::register_notification_service(registry_, platform_);
   services::register_store_service(registry_,
                                    std::make_shared<services::KeyValueStore>(platform_->user_data_dir()));
-  services::register_credentials_service(registry_, platform_);
+  services::register_credentials_service(registry_, platform_, early_secret_);
   services::register_window_service(registry_, platform_, events_);
   services::forward_network_changes(platform_, events_);
 }
@@ -125,6 +126,9 @@ void Application::register_commands() {
 }
 
 Status Application::setup() {
+  // The stored session is read while the window and its page start, not after the page asks.
+  early_secret_->start();
+
   // 1. Activation policy: Linux desktops have no such notion; every window shows in the task list.
 
   // 2.

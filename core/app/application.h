@@ -8,6 +8,7 @@
 #include "bridge/event_bus.h"
 #include "heartbeat/heartbeat.h"
 #include "platform/platform.h"
+#include "services/early_secret.h"
 #include "tray/tray_state.h"
 #include "util/worker_pool.h"
 
@@ -61,6 +62,7 @@ class Application {
   std::shared_ptr<platform::Platform> platform_;
   Options options_;
   std::shared_ptr<const bridge::EventBus> events_;
+  std::shared_ptr<services::EarlySecret> early_secret_;
   WorkerPool workers_;
   WorkerPool download_workers_;
   bridge::CommandRegistry registry_;

@@ -27,10 +27,11 @@ void answer_status(const Reply& reply, const Status& status) {
 }  // namespace
 
 void register_credentials_service(bridge::CommandRegistry& registry,
-                                  const std::shared_ptr<platform::Platform>& platform) {
-  add_async_row(registry, "credentials.get", [platform](const Args&) -> Result<Job> {
-    return Job([platform](const Reply& reply) {
-      platform->read_secret([reply](Result<std::optional<std::string>> secret) {
+                                  const std::shared_ptr<platform::Platform>& platform,
+                                  const std::shared_ptr<EarlySecret>& early) {
+  add_async_row(registry, "credentials.get", [early](const Args&) -> Result<Job> {
+    return Job([early](const Reply& reply) {
+      early->read([reply](Result<std::optional<std::string>> secret) {
         if (!secret.ok()) {
           reply.error(secret.error());
         } else if (secret.value().has_value()) {
@@ -41,15 +42,17 @@ void register_credentials_service(bridge::CommandRegistry& registry,
       });
     });
   });
-  add_async_row(registry, "credentials.set", [platform](const Args& args) -> Result<Job> {
+  add_async_row(registry, "credentials.set", [platform, early](const Args& args) -> Result<Job> {
     auto secret = args.required_string("secret");
     if (!secret.ok()) return fail(secret.error());
-    return Job([platform, secret = std::move(secret.value())](const Reply& reply) {
+    return Job([platform, early, secret = std::move(secret.value())](const Reply& reply) {
+      early->forget();
       platform->write_secret(secret, [reply](const Status& stored) { answer_status(reply, stored); });
     });
   });
-  add_async_row(registry, "credentials.delete", [platform](const Args&) -> Result<Job> {
-    return Job([platform](const Reply& reply) {
+  add_async_row(registry, "credentials.delete", [platform, early](const Args&) -> Result<Job> {
+    return Job([platform, early](const Reply& reply) {
+      early->forget();
       platform->delete_secret([reply](const Status& removed) { answer_status(reply, removed); });
     });
   });

@@ -30,6 +30,32 @@ TEST(CredentialsServiceTest, SetGetAndDeleteTheOneItem) {
   EXPECT_EQ(*harness.call("credentials.delete"), nullptr);
 }
 
+// The store's item is changed behind the program's back only to tell which read answered.
+TEST(CredentialsServiceTest, OnlyTheFirstReadTakesTheSessionReadAtStartAndNeverAfterAChange) {
+  AppHarness first([](platform::FakePlatform& fake) { fake.secret = "at start"; });
+  ASSERT_TRUE(first.app->setup().ok());
+  first.fake->secret = "later";
+  EXPECT_EQ(*first.call("credentials.get"), "at start");
+  EXPECT_EQ(*first.call("credentials.get"), "later");
+
+  AppHarness written([](platform::FakePlatform& fake) { fake.secret = "at start"; });
+  ASSERT_TRUE(written.app->setup().ok());
+  EXPECT_EQ(*written.call("credentials.set", {{"secret", "new"}}), nullptr);
+  EXPECT_EQ(*written.call("credentials.get"), "new");
+
+  AppHarness removed([](platform::FakePlatform& fake) { fake.secret = "at start"; });
+  ASSERT_TRUE(removed.app->setup().ok());
+  EXPECT_EQ(*removed.call("credentials.delete"), nullptr);
+  EXPECT_EQ(*removed.call("credentials.get"), nullptr);
+
+  // A store that failed at start may have been unlocked since: the first read asks it again.
+  AppHarness locked([](platform::FakePlatform& fake) { fake.secret_failure = "locked"; });
+  ASSERT_TRUE(locked.app->setup().ok());
+  locked.fake->secret_failure.reset();
+  locked.fake->secret = "unlocked";
+  EXPECT_EQ(*locked.call("credentials.get"), "unlocked");
+}
+
 TEST(CredentialsServiceTest, TheStoresErrorReachesThePageAndTheSecretNoLog) {
   AppHarness harness([](platform::FakePlatform& fake) {
     fake.secret_failure = "Cannot create an item in a locked collection";
