@@ -18,9 +18,6 @@ trap 'rm -rf "$reports"' EXIT
 # (halt_on_error, and the build does not recover from UBSan checks).
 export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-# The tray library's fallback for a desktop without a tray host reads out of bounds; with a stand-in
-# host it is never used. The tests that need "no tray host" skip themselves.
-export CORVELLA_TRAY_HOST=1
 export CORVELLA_BINARY="$binary"
 
 status=0

@@ -30,6 +30,17 @@ GObjectPtr<GdkPixbuf> to_pixbuf(const Image& image) {
                                          image.width * 4));
 }
 
+void add_icon_search_path(const std::string& dir) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** paths = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &count);
+  bool present = false;
+  for (gint i = 0; i < count && !present; ++i) present = dir == paths[i];
+  g_strfreev(paths);
+  if (!present) gtk_icon_theme_append_search_path(theme, dir.c_str());
+}
+
 }  // namespace
 
 struct GtkTray::Impl {
@@ -121,6 +132,9 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSettings& setting
   if (!icon.ok()) return fail(icon.error());
   impl->icon_name = icon.value();
   impl->handlers = std::move(handlers);
+  // Without a tray host the library falls back to a status icon and looks for this folder in the
+  // icon theme's search path, reading past the end of that list when it is missing: put it there.
+  add_icon_search_path(icon_dir);
   impl->indicator = adopt(app_indicator_new_with_path(
       app_id.c_str(), impl->icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str()));
   if (!impl->indicator) return fail("cannot create the tray icon");
