@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   corvella::Application app(identity, platform.value(), app_options);
   instance->set_activate_handler([&app] { app.show_main_window(); });
   const int code = app.run();
-  // Reached on Quit. Detached heartbeat threads and in-flight downloads may still be running;
-  // ending the process here, without running destructors under them, avoids a race at shutdown.
+  // Reached on Quit. Downloads in flight may still be running on their workers; ending the process
+  // here, without running destructors under them, ends at once and avoids a race at shutdown.
   // A download in flight leaves at most its ".part" file; the target is only ever renamed into place.
   std::fflush(nullptr);
   std::_Exit(code);
