@@ -67,12 +67,14 @@ class LocalCommandsTest : public ::testing::Test {
 
   void register_with(platform::SystemPrograms programs) {
     registry = std::make_unique<bridge::CommandRegistry>(fake, pool);
-    register_local_commands(
-        *registry,
-        {programs, "corvella.test", [this](const std::string& program, const std::vector<std::string>& args) {
-           started.push_back({program, args});
-           return spawn_result;
-         }});
+    register_local_commands(*registry,
+                            {programs,
+                             "corvella.test",
+                             [this](const std::string& program, const std::vector<std::string>& args) {
+                               started.push_back({program, args});
+                               return spawn_result;
+                             },
+                             {}});
     fake.set_call_handler(
         [this](const platform::CallOrigin& origin, std::string_view name, std::string_view args,
                platform::ReplyFn reply) { registry->dispatch(origin, name, args, std::move(reply)); });
