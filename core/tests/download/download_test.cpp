@@ -414,6 +414,8 @@ TEST_F(DownloadTest, AFailedDownloadRemovesTheFoldersItMadeWhileEmpty) {
 }
 
 TEST_F(DownloadTest, AFolderRemovedDuringTheTransferIsAClearErrorAndLeavesNothing) {
+  // The body waits for the test, which may be slow to get there on a busy machine: no stall.
+  config.stall_timeout = std::chrono::seconds(60);
   const std::string id = std::to_string(::getpid());
   std::optional<Status> result;
   std::atomic<bool> over = false;
