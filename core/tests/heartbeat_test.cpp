@@ -127,6 +127,17 @@ std::size_t thread_count() {
   return count;
 }
 
+// A joined thread can stay listed for a moment while the system reaps it; one that was never
+// woken stays for its whole hour. Waits up to a second for the count to come down to `limit`.
+std::size_t thread_count_settling_to(std::size_t limit) {
+  std::size_t count = thread_count();
+  for (int i = 0; i < 100 && count > limit; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = thread_count();
+  }
+  return count;
+}
+
 // Real sleeps of an hour: a thread that is not woken on stop or restart would still be there.
 TEST(HeartbeatLifetimeTest, ManyStartsAndStopsLeaveAtMostOneThread) {
   auto state = std::make_shared<WatchHeartbeatState>();
@@ -135,11 +146,12 @@ TEST(HeartbeatLifetimeTest, ManyStartsAndStopsLeaveAtMostOneThread) {
   for (int i = 0; i < 1000; ++i) {
     start_watch_heartbeat(state, std::chrono::hours(1), clock, [] {});
     if (i % 2 == 0) stop_watch_heartbeat(*state);  // stop/start and restart without a stop alike
-    EXPECT_LE(thread_count(), before + 1) << "after cycle " << i;
-    if (thread_count() > before + 1) break;
+    const std::size_t count = thread_count_settling_to(before + 1);
+    EXPECT_LE(count, before + 1) << "after cycle " << i;
+    if (count > before + 1) break;
   }
   stop_watch_heartbeat(*state);
-  EXPECT_EQ(thread_count(), before);
+  EXPECT_EQ(thread_count_settling_to(before), before);
 }
 
 TEST(HeartbeatStateTest, StopWithoutStartOnlyMovesTheGeneration) {
