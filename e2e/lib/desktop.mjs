@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the program shows on the desktop, read the way a desktop reads it: the tray menu over the
 // session bus (com.canonical.dbusmenu) and the notifications that dunst has shown.
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-
-const run = promisify(execFile);
+import { busCall, run } from './bus.mjs';
 
 const itemPath = '/org/ayatana/NotificationItem/com_corvella_autodownload';
-
-/** Calls `method` of the object at `objectPath` of `dest` on the session bus; answers gdbus's text. */
-async function busCall(dest, objectPath, method, ...args) {
-  const command = ['call', '--session', '--dest', dest, '--object-path', objectPath];
-  const { stdout } = await run('gdbus', [...command, '--method', method, '--', ...args]);
-  return stdout.trim();
-}
 
 /** Calls a method of the tray menu (com.canonical.dbusmenu). */
 function menuCall(owner, method, ...args) {

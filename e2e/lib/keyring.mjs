@@ -4,23 +4,21 @@
 // who does not want to deal with them (the window closed).
 import { execFile } from 'node:child_process';
 import path from 'node:path';
-import { promisify } from 'node:util';
 
+import { busCall, run } from './bus.mjs';
 import { repoRoot } from './program.mjs';
 
-const run = promisify(execFile);
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
 
 function secretsCall(objectPath, method, ...args) {
-  const command = ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', objectPath];
-  return run('gdbus', [...command, '--method', `org.freedesktop.Secret.${method}`, ...args]);
+  return busCall('org.freedesktop.secrets', objectPath, `org.freedesktop.Secret.${method}`, ...args);
 }
 
 /** Deletes the collection behind the "default" alias, as a user may do in a keyring manager. */
 export async function removeDefaultCollection() {
-  const { stdout } = await secretsCall('/org/freedesktop/secrets', 'Service.ReadAlias', 'default');
-  const collection = /objectpath '([^']+)'/.exec(stdout)?.[1];
-  if (collection === undefined || collection === '/') throw new Error(`no default collection: ${stdout}`);
+  const answer = await secretsCall('/org/freedesktop/secrets', 'Service.ReadAlias', 'default');
+  const collection = /objectpath '([^']+)'/.exec(answer)?.[1];
+  if (collection === undefined || collection === '/') throw new Error(`no default collection: ${answer}`);
   await secretsCall(collection, 'Collection.Delete');
 }
 

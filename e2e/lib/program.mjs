@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Starts the real program through WebKitWebDriver and hands the test a webdriverio session on its
 // main window. Run under scripts/headless.sh (a private display, bus, keyring and HOME).
-import { execFile, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
 import { remote } from 'webdriverio';
 
+import { busCall } from './bus.mjs';
 import { startTrayHost } from './tray-host.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -106,14 +106,11 @@ export async function endProcesses(pids, graceMs = 5000) {
   while (stubborn.some(isRunning) && Date.now() < killed) await sleep(50);
 }
 
-const run = promisify(execFile);
-
 async function busOwnerPid(name) {
-  const bus = ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus'];
   try {
-    const method = ['--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', name];
-    const { stdout } = await run('gdbus', [...bus, ...method]);
-    return Number(/\(uint32 (\d+),\)/.exec(stdout)?.[1]);
+    const method = 'org.freedesktop.DBus.GetConnectionUnixProcessID';
+    const answer = await busCall('org.freedesktop.DBus', '/org/freedesktop/DBus', method, name);
+    return Number(/\(uint32 (\d+),\)/.exec(answer)?.[1]);
   } catch {
     return undefined; // nobody owns it (or there is no session bus)
   }
