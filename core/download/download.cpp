@@ -228,7 +228,7 @@ class PartFileSink final : public net::ResponseSink {
 // Removes a ".part" file kept for a next attempt that will not come; never through a link.
 void remove_part_file(const DownloadArgs& args) {
   const std::filesystem::path part(part_path_for(args.localPath));
-  auto folder = platform::Folder::open_or_create(part.parent_path().string(), args.localRoot.value_or(""));
+  auto folder = platform::Folder::open_existing(part.parent_path().string(), args.localRoot.value_or(""));
   if (folder) folder->remove_quietly(part.filename().string());
 }
 

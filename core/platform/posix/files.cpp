@@ -125,6 +125,14 @@ Result<std::uint64_t> OutputFile::size() const {
 }
 
 Result<Folder> Folder::open_or_create(const std::string& path, const std::string& own_root) {
+  return walk(path, own_root, true);
+}
+
+Result<Folder> Folder::open_existing(const std::string& path, const std::string& own_root) {
+  return walk(path, own_root, false);
+}
+
+Result<Folder> Folder::walk(const std::string& path, const std::string& own_root, bool create) {
   if (path.empty() || path.front() != '/') return os_failure(EINVAL);
   std::string user_root;
   if (!own_root.empty() && own_root.front() == '/') {
@@ -153,7 +161,7 @@ Result<Folder> Folder::open_or_create(const std::string& path, const std::string
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     int next = ::openat(folder.fd_, name.c_str(), flags);
     bool made = false;
-    if (next < 0 && errno == ENOENT) {
+    if (next < 0 && errno == ENOENT && create) {
       if (::mkdirat(folder.fd_, name.c_str(), 0777) == 0) {
         made = true;
       } else if (errno != EEXIST) {

@@ -64,6 +64,8 @@ class Folder {
   // `own_root` are followed: it is the folder the user chose, wherever their own links put it. A
   // symbolic link anywhere below it (or anywhere at all without it) is refused.
   static Result<Folder> open_or_create(const std::string& path, const std::string& own_root = {});
+  // The same walk, for clean-up: a missing folder is an error, never made.
+  static Result<Folder> open_existing(const std::string& path, const std::string& own_root = {});
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;
   Folder(const Folder&) = delete;
@@ -100,6 +102,7 @@ class Folder {
     std::string name;
   };
   Folder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  static Result<Folder> walk(const std::string& path, const std::string& own_root, bool create);
   void release();
   int fd_ = -1;
   std::string path_;

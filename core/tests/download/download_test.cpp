@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "download/download_command.h"
+#include "platform/posix/files.h"
 #include "support/fault_server.h"
 #include "util/worker_pool.h"
 
@@ -403,6 +404,15 @@ TEST_F(DownloadTest, LinksUpToTheChosenFolderAreFollowedNoneBelowIt) {
   EXPECT_EQ(download(std::move(args)).error(),
             "Not following the symbolic link at " + (dir / "Sync" / "Linked").string());
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
+// Clean-up after a failed download opens the folder this way: a folder the user removed in the
+// meantime must not come back.
+TEST_F(DownloadTest, OpeningAnExistingFolderNeverMakesOne) {
+  EXPECT_FALSE(platform::Folder::open_existing((dir / "Gone" / "In").string()).ok());
+  EXPECT_FALSE(fs::exists(dir / "Gone"));
+  fs::create_directories(dir / "Here");
+  EXPECT_TRUE(platform::Folder::open_existing((dir / "Here").string()).ok());
 }
 
 TEST_F(DownloadTest, AFailedDownloadRemovesTheFoldersItMadeWhileEmpty) {
