@@ -175,7 +175,7 @@ export class FakeWorld {
   }
 
   #answerCommands(): void {
-    const done = (line: string) => () => {
+    const logged = (line: string): null => {
       this.#log(line);
       return null;
     };
@@ -189,13 +189,13 @@ export class FakeWorld {
         cancel?.();
         return cancel !== undefined;
       },
-      ensure_directory: ({ path }) => done(`ensure_directory ${path}`)(),
-      write_downloaded_file: ({ path }) => done(`write_downloaded_file ${path}`)(),
+      ensure_directory: ({ path }) => logged(`ensure_directory ${path}`),
+      write_downloaded_file: ({ path }) => logged(`write_downloaded_file ${path}`),
       play_notification_sound: () => {
         this.sounds += 1;
-        return done('sound played')();
+        return logged('sound played');
       },
-      open_external_url: ({ url }) => done(`open_external_url ${url}`)(),
+      open_external_url: ({ url }) => logged(`open_external_url ${url}`),
       open_oauth_popup: { error: 'The fake world has no sign-in window' },
       focus_oauth_popup: { value: null },
       hide_oauth_popup: { value: null },
@@ -203,14 +203,14 @@ export class FakeWorld {
         clearInterval(this.#heartbeat);
         const every = intervalMs ?? 5_000;
         this.#heartbeat = setInterval(() => this.core.fire('watch-heartbeat', null), every);
-        return done(`heartbeat every ${every} ms`)();
+        return logged(`heartbeat every ${every} ms`);
       },
       stop_watch_heartbeat: () => {
         clearInterval(this.#heartbeat);
         this.#heartbeat = undefined;
         return null;
       },
-      update_tray_menu: (status) => done(`tray ${JSON.stringify(status)}`)(),
+      update_tray_menu: (status) => logged(`tray ${JSON.stringify(status)}`),
       start_at_login: ({ enabled }) => {
         if (enabled !== undefined && enabled !== null) startsAtLogin = enabled;
         return startsAtLogin;

@@ -3,12 +3,8 @@
 
 import { FakeWorld, worldScreenFrom } from './fake-world';
 
-declare global {
-  interface Window {
-    /** The running world, for a look or a nudge from the console: `fakeWorld.uploadNext()`. */
-    fakeWorld?: FakeWorld;
-  }
-}
-
-window.fakeWorld = new FakeWorld({ screen: worldScreenFrom(window.location.search) }).install();
+const world = new FakeWorld({ screen: worldScreenFrom(window.location.search) }).install();
+// For a look or a nudge from the browser's console: `fakeWorld.uploadNext()`. Left untyped on
+// purpose, so that no page module can come to rely on it.
+Object.assign(window, { fakeWorld: world });
 await import('../main');
