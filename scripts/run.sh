@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The demo: sets up, makes the local CA, builds the demo preset, starts the stand-in services over
-# a demo storage folder and runs the program against them. Without a display it runs on a virtual
-# one, with a private D-Bus session, an unlocked keyring of its own (no prompt can appear where
-# nobody sees it) and a notification daemon; with x11vnc installed it can be watched over VNC on
-# 127.0.0.1. Ctrl-C, or the program's end, stops every process this script started.
+# a demo storage folder and runs the program against them, in a private HOME, D-Bus session and
+# keyring of its own, so that the demo never touches the real user's settings, keyring or
+# autostart folder. Without a display it runs on a virtual one with a window manager, watchable
+# over VNC on 127.0.0.1. Ctrl-C, or the program's end, stops every process this script started
+# and removes its temporary files.
+#   scripts/run.sh [--help]
 #   CORVELLA_DEMO_FOLDER  the demo user's storage folder (default .cache/demo-storage)
-#   CORVELLA_DEMO_HOME    the headless demo's HOME (default .cache/demo-home)
+#   CORVELLA_DEMO_HOME    the demo's HOME (default .cache/demo-home)
+#   CORVELLA_DEMO_REAL_HOME=1  with a display: run in the real HOME and session (tray, keyring,
+#                         autostart are then the real ones)
 #   CORVELLA_DEMO_LOGS    where the logs go (default .cache/demo-logs)
 #   CORVELLA_VNC_PORT     the VNC port on 127.0.0.1 (default 5900)
 #   CORVELLA_DEMO_BINARY  run this build of the program instead of building the demo; the
@@ -16,8 +20,10 @@
 #                         program (a build with --automation) inside the demo's desktop
 source "$(dirname "$0")/lib.sh"
 
+
 if [ "${CORVELLA_DEMO_INNER:-}" = 1 ]; then
-  # Inside the virtual display and the private bus: the keyring, notifications, VNC, the program.
+  # Inside the private bus (and, headless, the virtual display): the keyring, notifications, a
+  # window manager and VNC, then the program.
   echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   helpers=()
   trap 'for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
@@ -25,11 +31,22 @@ if [ "${CORVELLA_DEMO_INNER:-}" = 1 ]; then
     dunst >/dev/null 2>&1 &
     helpers+=("$!")
   fi
-  if command -v x11vnc >/dev/null; then
-    x11vnc -display "$DISPLAY" -localhost -rfbport "${CORVELLA_VNC_PORT:-5900}" -forever -shared -nopw \
-      -quiet >>"$CORVELLA_DEMO_LOGS/vnc.log" 2>&1 &
-    helpers+=("$!")
+  desktop="display $DISPLAY"
+  if [ "${CORVELLA_DEMO_HEADLESS:-}" = 1 ]; then
+    desktop="virtual display $DISPLAY (authority file ${XAUTHORITY:-none})"
+    if command -v openbox >/dev/null; then
+      openbox >>"$CORVELLA_DEMO_LOGS/desktop.log" 2>&1 &
+      helpers+=("$!")
+      desktop="$desktop with the openbox window manager"
+    fi
+    if command -v x11vnc >/dev/null; then
+      x11vnc -display "$DISPLAY" -localhost -rfbport "${CORVELLA_VNC_PORT:-5900}" -forever -shared -nopw \
+        -quiet >>"$CORVELLA_DEMO_LOGS/vnc.log" 2>&1 &
+      helpers+=("$!")
+    fi
   fi
+  # The outer script prints this once the desktop is up.
+  echo "$desktop" >"$CORVELLA_DEMO_WORK/desktop.new" && mv "$CORVELLA_DEMO_WORK/desktop.new" "$CORVELLA_DEMO_WORK/desktop"
   if [ -n "${CORVELLA_DEMO_WEBDRIVER_PORT:-}" ]; then
     WebKitWebDriver --host=local --port="$CORVELLA_DEMO_WEBDRIVER_PORT" >>"$CORVELLA_DEMO_LOGS/program.log" 2>&1
   else
@@ -38,23 +55,67 @@ if [ "${CORVELLA_DEMO_INNER:-}" = 1 ]; then
   exit $?
 fi
 
+usage() { awk 'NR > 2 && /^#/ { sub(/^# ?/, ""); print; next } NR > 2 { exit }' "$0"; }
+case "${1:-}" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  "") ;;
+  *)
+    usage >&2
+    die "unknown argument: $1"
+    ;;
+esac
+
 logs="${CORVELLA_DEMO_LOGS:-$ROOT/.cache/demo-logs}"
 mkdir -p "$logs"
 logs="$(cd "$logs" && pwd)"
+# One demo per logs folder: a second one says so and leaves the first's logs alone.
+exec 9>>"$logs/.lock"
+if ! flock -n 9; then
+  die "a demo is already running with its logs in $logs: stop it first (Ctrl-C in its terminal)"
+fi
 : >"$logs/build.log"
+
+elapsed() {
+  local seconds=$((SECONDS - $1))
+  if [ "$seconds" -ge 60 ]; then printf '%dm%02ds' $((seconds / 60)) $((seconds % 60)); else printf '%ds' "$seconds"; fi
+}
 step() {
   # A step's output goes to the log; only a failure shows it.
-  local what="$1"
+  local what="$1" began=$SECONDS
   shift
   printf '%s... ' "$what" >&2
   if "$@" >>"$logs/build.log" 2>&1; then
-    echo ok >&2
+    echo "ok ($(elapsed "$began"))" >&2
   else
     echo failed >&2
     tail -n 40 "$logs/build.log" >&2
     die "$what failed (whole log: $logs/build.log)"
   fi
 }
+build_step() {
+  # The build takes minutes the first time: show its progress every ten percent.
+  local what="$1" began=$SECONDS last=-10 line percent
+  shift
+  echo "$what (progress every 10 %, whole log: $logs/build.log)" >&2
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$logs/build.log"
+    [[ "$line" =~ ^\[\ *([0-9]+)%\] ]] || continue
+    percent=${BASH_REMATCH[1]}
+    if [ "$percent" -ge $((last + 10)) ]; then
+      last=$percent
+      echo "  $percent % after $(elapsed "$began")" >&2
+    fi
+  done < <("$@" 2>&1 || echo "corvella-build-failed $?")
+  if tail -n 1 "$logs/build.log" | grep -q '^corvella-build-failed'; then
+    tail -n 40 "$logs/build.log" >&2
+    die "$what failed (whole log: $logs/build.log)"
+  fi
+  echo "$what: done in $(elapsed "$began")" >&2
+}
+
 if [ -z "${CORVELLA_DEMO_BINARY:-}" ]; then
   step "Installing what is missing" "$ROOT/scripts/setup.sh"
 fi
@@ -73,7 +134,7 @@ if [ -n "${CORVELLA_DEMO_BINARY:-}" ]; then
       console.log(`export CORVELLA_MEMBERS_PORT=${members} CORVELLA_CONTROL_PORT=${backend + 6}`);' "$config")"
   fi
 else
-  step "Building the demo" "$ROOT/scripts/build.sh" demo
+  build_step "Building the demo" "$ROOT/scripts/build.sh" demo
   binary="$ROOT/build/demo/core/corvella-autodownload"
   [ -x "$binary" ] || die "the demo build did not produce $binary"
 fi
@@ -89,6 +150,7 @@ if [ ! -d "$folder/Storage" ]; then
   printf 'Drop new files into this folder while the program watches it.\n' >"$folder/Storage/Inbox/README.txt"
 fi
 
+# Everything temporary, xvfb-run's own folder included, lives here and goes at the end.
 work="$(mktemp -d "${TMPDIR:-/tmp}/corvella-demo.XXXXXX")"
 leaders=()
 stop_all() {
@@ -110,12 +172,18 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-setsid node "$ROOT/dev/start.mjs" "$folder" --ready-file "$work/ready.json" >"$logs/standins.log" 2>&1 &
+setsid node "$ROOT/dev/start.mjs" "$folder" --ready-file "$work/ready.json" >"$logs/standins.log" 2>&1 9>&- &
 standins=$!
 leaders+=("$standins")
 for _ in $(seq 200); do
   [ -s "$work/ready.json" ] && break
-  kill -0 "$standins" 2>/dev/null || { cat "$logs/standins.log" >&2; die "the stand-in services did not start"; }
+  if ! kill -0 "$standins" 2>/dev/null; then
+    cat "$logs/standins.log" >&2
+    if grep -q EADDRINUSE "$logs/standins.log"; then
+      die "the stand-in services' ports are taken: another demo or test run is using them"
+    fi
+    die "the stand-in services did not start"
+  fi
   sleep 0.1
 done
 [ -s "$work/ready.json" ] || die "the stand-in services did not start within 20 s"
@@ -124,32 +192,45 @@ read -r email code < <(node -e '
   console.log(state.accounts[0].email, state.loginCode);' "$work/ready.json")
 
 : >"$logs/program.log"
+home="${CORVELLA_DEMO_HOME:-$ROOT/.cache/demo-home}"
+mkdir -p "$home/.local/share" "$home/.cache" "$home/.config" "$home/runtime"
+chmod 700 "$home/runtime"
+# The private HOME and bus keep the demo's keyring, settings, session and autostart entry apart
+# from the real user's, and the one-instance rule apart from a real copy of the program.
+private=(env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+  XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" NO_AT_BRIDGE=1 TMPDIR="$work"
+  CORVELLA_DEMO_INNER=1 CORVELLA_DEMO_LOGS="$logs" CORVELLA_DEMO_WORK="$work")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  home="${CORVELLA_DEMO_HOME:-$ROOT/.cache/demo-home}"
-  mkdir -p "$home/.local/share" "$home/.cache" "$home/.config" "$home/runtime"
-  chmod 700 "$home/runtime"
   # No tray host on the virtual display: closing the window ends the program.
   stop="Ctrl-C here, or close the program's window"
   if command -v x11vnc >/dev/null; then
-    watch="a VNC viewer on 127.0.0.1:${CORVELLA_VNC_PORT:-5900} (from elsewhere: ssh -L ${CORVELLA_VNC_PORT:-5900}:127.0.0.1:${CORVELLA_VNC_PORT:-5900})"
+    look="a VNC viewer on 127.0.0.1:${CORVELLA_VNC_PORT:-5900} (from elsewhere: ssh -L ${CORVELLA_VNC_PORT:-5900}:127.0.0.1:${CORVELLA_VNC_PORT:-5900})"
   else
-    watch="install x11vnc to watch the virtual display over VNC on 127.0.0.1"
+    look="install x11vnc to watch the virtual display over VNC on 127.0.0.1"
   fi
-  # The private HOME keeps the demo's keyring, settings and session apart from the real user's.
-  setsid env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-    XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" NO_AT_BRIDGE=1 \
-    CORVELLA_DEMO_INNER=1 CORVELLA_DEMO_LOGS="$logs" \
-    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- "$0" "$binary" >>"$logs/program.log" 2>&1 &
-else
-  watch="on this display"
+  setsid "${private[@]}" CORVELLA_DEMO_HEADLESS=1 \
+    xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- "$0" "$binary" >>"$logs/program.log" 2>&1 9>&- &
+elif [ "${CORVELLA_DEMO_REAL_HOME:-}" = 1 ]; then
+  look="this display, in your own HOME and session"
   stop="Ctrl-C here, or Quit in the tray menu"
-  setsid "$binary" >>"$logs/program.log" 2>&1 &
+  echo "display $DISPLAY${WAYLAND_DISPLAY:+ / $WAYLAND_DISPLAY}" >"$work/desktop"
+  setsid "$binary" >>"$logs/program.log" 2>&1 9>&- &
+else
+  look="this display (private HOME and session bus: no tray; CORVELLA_DEMO_REAL_HOME=1 for your own)"
+  stop="Ctrl-C here, or close the program's window"
+  setsid "${private[@]}" dbus-run-session -- "$0" "$binary" >>"$logs/program.log" 2>&1 9>&- &
 fi
 program=$!
 leaders+=("$program")
+for _ in $(seq 200); do
+  [ -s "$work/desktop" ] && break
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
 
 cat <<TEXT
-Corvella demo is running ($watch).
+Corvella demo is running on the $(cat "$work/desktop" 2>/dev/null || echo "display").
+  Look at it:  $look
   Sign in:  $email, login code $code
   Drop files into:  $folder/Storage
   Stop:  $stop

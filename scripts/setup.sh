@@ -10,9 +10,11 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
   xdotool brotli python3 python3-gi libnss-myhostname locales lintian desktop-file-utils appstream)
+# The headless demo's window manager, and VNC to look at its virtual display.
+DEMO_PACKAGES=(openbox x11vnc)
 
 missing=()
-for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"; do
+for package in "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEMO_PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi

@@ -1,6 +1,6 @@
 // Keeps the core's handle behind ui/platform/index.ts: no other module may reach the injected
 // global, the build-time constant or a file inside platform/ other than its public entry. Tests
-// may also use the fake core.
+// and the dev server's fake world may also use the fake core.
 
 const HANDLE_MESSAGE = 'Reach the core only through the platform module (../platform).';
 
@@ -41,7 +41,7 @@ const handleRules = {
 
 const PAGE_FILES = ['**/*.{ts,tsx}'];
 const OUTSIDE_PAGE = ['platform/**', '*.config.*', 'eslint.boundaries.*'];
-const TEST_FILES = ['**/*.test.{ts,tsx}', 'test-setup.ts'];
+const TEST_FILES = ['**/*.test.{ts,tsx}', 'test-setup.ts', 'dev/**'];
 
 /** @type {import('eslint').Linter.Config[]} */
 export default [

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The demo command on a machine without a display: scripts/run.sh starts the stand-ins and the
 // program on a virtual display of its own; a person signs in with the printed code, picks folders
-// and receives a file, and Ctrl-C leaves nothing running. The program is this test's build, started
+// and receives a file; a second demo is refused without touching the first's logs; and Ctrl-C
+// leaves nothing running and no temporary folder behind. The program is this test's build, started
 // by a WebDriver session inside the demo's desktop (private bus, keyring and HOME).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -43,6 +44,7 @@ describe('the demo command without a display', () => {
     const port = await freePort();
     const { DISPLAY, WAYLAND_DISPLAY, ...env } = process.env;
     const logs = path.join(scratch, 'logs');
+    mkdirSync(path.join(scratch, 'tmp'));
     marker = `CORVELLA_DEMO_LOGS=${logs}`;
     demo = spawn(path.join(repoRoot, 'scripts', 'run.sh'), [], {
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -53,6 +55,7 @@ describe('the demo command without a display', () => {
         CORVELLA_DEMO_FOLDER: path.join(scratch, 'storage'),
         CORVELLA_DEMO_HOME: path.join(scratch, 'home'),
         CORVELLA_DEMO_LOGS: logs,
+        TMPDIR: path.join(scratch, 'tmp'),
       },
     });
     demo.stdout.on('data', (chunk) => {
@@ -117,11 +120,31 @@ describe('the demo command without a display', () => {
     });
     assert.ok(stored, 'the session is in the keyring');
 
+    // A second demo with the same logs is refused at once and leaves the running one's logs alone.
+    const logs = path.join(scratch, 'logs');
+    const programLog = readFileSync(path.join(logs, 'program.log'), 'utf8');
+    const second = spawnSync(path.join(repoRoot, 'scripts', 'run.sh'), [], {
+      encoding: 'utf8',
+      timeout: 30000,
+      env: { ...process.env, CORVELLA_DEMO_BINARY: programPath(), CORVELLA_DEMO_LOGS: logs },
+    });
+    assert.notEqual(second.status, 0);
+    assert.match(second.stderr, /a demo is already running/);
+    assert.ok(readFileSync(path.join(logs, 'program.log'), 'utf8').startsWith(programLog), 'the first logs are kept');
+
     await Promise.race([browser.deleteSession().catch(() => {}), new Promise((resolve) => setTimeout(resolve, 10000))]);
     assert.notDeepEqual(processesMarked(marker), [], 'the demo runs until stopped');
     const ended = once(demo, 'exit');
     demo.kill('SIGINT');
     await ended;
     await waitFor(() => processesMarked(marker).length === 0, 'every process run.sh started to end');
+    assert.deepEqual(readdirSync(path.join(scratch, 'tmp')), [], 'no temporary folder is left behind');
+  });
+
+  it('prints its usage for --help and starts nothing', () => {
+    const help = spawnSync(path.join(repoRoot, 'scripts', 'run.sh'), ['--help'], { encoding: 'utf8', timeout: 10000 });
+    assert.equal(help.status, 0);
+    assert.match(help.stdout, /scripts\/run\.sh \[--help\]/);
+    assert.doesNotMatch(help.stderr, /Installing|Making/);
   });
 });
