@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/fake/fake_platform.h"
 
 namespace corvella {
@@ -80,7 +82,7 @@ TEST(ApplicationTest, ApplicationInformationAnswersFromTheStaticConfiguration) {
   Application app(AppIdentity{}, fake, {});
   ASSERT_TRUE(app.setup().ok());
   const platform::CallOrigin page{"main", "corvella://app/index.html"};
-  EXPECT_EQ((*fake->call(page, "app.getVersion", "{}"))->value(), "\"0.1.6\"");
+  EXPECT_EQ((*fake->call(page, "app.getVersion", "{}"))->value(), "\"" + std::string(build::kVersion) + "\"");
   EXPECT_EQ((*fake->call(page, "app.getName", "{}"))->value(), "\"Corvella Auto-Downloader\"");
   EXPECT_EQ((*fake->call(page, "app.getIdentifier", "{}"))->value(), "\"com.corvella.autodownload\"");
 }

@@ -32,6 +32,9 @@ const buildConfig = buildConfigOf(programPath());
 /** The name the program owns on the session bus while it runs (one program per session). */
 export const busName = buildConfig?.identifier ?? 'com.corvella.autodownload';
 
+/** The version the program under test was built as. */
+export const programVersion = buildConfig?.version;
+
 /**
  * The stand-ins listen where the program under test was built to find them (test builds have ports
  * of their own, so that the demo may run meanwhile): named for dev/standins.mjs unless set already.

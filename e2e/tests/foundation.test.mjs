@@ -5,7 +5,7 @@ import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { artifactsDir, startProgram, waitForPageReady } from '../lib/program.mjs';
+import { artifactsDir, busName, programVersion, startProgram, waitForPageReady } from '../lib/program.mjs';
 
 // A page of another origin that tries every way it has to reach the core and reports back.
 const intruderPage = `<!doctype html><script>
@@ -62,7 +62,7 @@ describe('the program starts, shows its page and answers it', () => {
         done(`error: ${error.message}`),
       );
     });
-    assert.deepEqual(answers, ['0.1.6', 'com.corvella.autodownload']);
+    assert.deepEqual(answers, [programVersion, busName]);
   });
 
   it('names the argument and the command when an argument cannot be read', async () => {

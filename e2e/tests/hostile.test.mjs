@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startProgram, waitForPageReady } from '../lib/program.mjs';
+import { programVersion, startProgram, waitForPageReady } from '../lib/program.mjs';
 
 // Reports to its server whatever it manages, then tries to pass for the program's page.
 const hostilePage = `<!doctype html><script>
@@ -172,7 +172,7 @@ describe('a remote page cannot get into the main window', () => {
     });
     assert.match(answers[0], /`stop_watch_heartbeat`: nested deeper than 64 levels/);
     assert.notEqual(answers[1], 'resolved');
-    assert.equal(answers[2], '0.1.6');
+    assert.equal(answers[2], programVersion);
   });
 
   it('never ran the remote page in the main window', () => {
