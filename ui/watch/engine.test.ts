@@ -370,12 +370,12 @@ describe('failed downloads', () => {
   it('reports a failed listing as a "Watch folder" row and tries again at the next beat', async () => {
     const h = harness();
     await h.engine.start();
-    h.folder.listError = new Error('Failed to list folder (503)');
+    h.folder.listError = new Error('Failed to list folder (404)');
     await h.beat();
     h.folder.listError = 'not an error';
     await h.beat();
     expect(h.failures.map((f) => [f.name, f.path, f.message, f.title])).toEqual([
-      ['Watch folder', FOLDER, 'Failed to list folder (503)', 'Server temporarily unavailable'],
+      ['Watch folder', FOLDER, 'Failed to list folder (404)', 'File not found'],
       ['Watch folder', FOLDER, 'Poll failed', 'Could not check watch folder'],
     ]);
     h.folder.listError = null;
@@ -552,6 +552,7 @@ describe('the download queue', () => {
       name: 'x.zip',
       localPath: '/home/u/Downloads/x.zip',
       localCopyPath: '/home/u/Downloads/x (local copy 2026-12-14 10-22).zip',
+      arrival: 1,
     });
     engine.stop();
   });
