@@ -50,6 +50,7 @@ export function MonitorScreen({
   onRelayout,
 }: MonitorScreenProps) {
   const lastAt = lastDownload?.at ?? null;
+  const outageShown = outage !== null;
   useEffect(() => {
     onRelayout();
     // Only a change in what takes room asks for a new window height.
@@ -60,7 +61,7 @@ export function MonitorScreen({
     remoteFileCount,
     sessionCount,
     transfers.length,
-    outage === null,
+    outageShown,
     treeLimit,
     leftAlone,
   ]);

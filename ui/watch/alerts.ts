@@ -64,7 +64,8 @@ export function burstBody(alerts: readonly Alert[], folder?: string): string {
   const lines = [more > 0 ? `${names.join(', ')} and ${more} more` : names.join(', ')];
   if (folder !== undefined) lines.push(`in ${folder}`);
   const kept = alerts.filter((alert) => alert.localCopyPath !== undefined).length;
-  if (kept > 0) lines.push(`${kept === 1 ? 'One file' : `${kept} files`} of your own kept beside them`);
+  if (kept > 0)
+    lines.push(`${kept === 1 ? 'One file' : `${kept} files`} of your own kept beside them`);
   return lines.join('\n');
 }
 

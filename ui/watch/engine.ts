@@ -149,7 +149,8 @@ export class WatchEngine {
   /** Arrival order of queued files, so that alerts of files finishing together keep it. */
   readonly #arrival = new Map<string, number>();
   #arrivals = 0;
-  #outage = false;
+  /** The client's text while the services cannot be reached. */
+  #outage: string | null = null;
   #treeLimit: TreeLimit | null = null;
   /** Subfolders already reported as not followed in this run. */
   readonly #skippedTold = new Set<string>();
@@ -319,8 +320,8 @@ export class WatchEngine {
   }
 
   #reachable(): void {
-    if (!this.#outage || this.#stopped) return;
-    this.#outage = false;
+    if (this.#outage === null || this.#stopped) return;
+    this.#outage = null;
     this.#callbacks.onOutage?.(null);
   }
 
@@ -593,8 +594,9 @@ export class WatchEngine {
     if (error instanceof SessionInvalidatedError) return;
     if (isOutage(error)) {
       // One line on the monitor instead of a row at every poll, with the client's own text.
-      this.#outage = true;
-      this.#callbacks.onOutage?.(messageOf(error));
+      const detail = messageOf(error);
+      if (detail !== this.#outage) this.#callbacks.onOutage?.(detail);
+      this.#outage = detail;
       return;
     }
     const message = error instanceof Error ? error.message : 'Poll failed';

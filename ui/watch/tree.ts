@@ -67,12 +67,13 @@ export async function listTree(
   let level: { path: string; depth: number }[] = [{ path: root, depth: 0 }];
   let folders = 0;
   while (level.length > 0) {
-    const listings: (RemoteEntry[] | undefined)[] = new Array(level.length);
+    const listings: (RemoteEntry[] | undefined)[] = level.map(() => undefined);
     let next = 0;
     const worker = async () => {
       while (next < level.length) {
         const index = next++;
-        const folder = level[index] as { path: string; depth: number };
+        const folder = level[index];
+        if (folder === undefined) return;
         try {
           listings[index] = await list(folder.path);
         } catch (error) {
@@ -83,9 +84,7 @@ export async function listTree(
         }
       }
     };
-    await Promise.all(
-      Array.from({ length: Math.min(concurrency, level.length) }, () => worker()),
-    );
+    await Promise.all(Array.from({ length: Math.min(concurrency, level.length) }, () => worker()));
 
     const below: { path: string; depth: number }[] = [];
     level.forEach((folder, index) => {
