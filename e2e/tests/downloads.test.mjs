@@ -11,6 +11,7 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
+  renameSync,
   rmSync,
   writeFileSync,
 } from "node:fs";
@@ -224,9 +225,19 @@ describe("downloads", () => {
     );
   });
 
-  it("tells about files that finish together in one notification", async () => {
-    const names = ["burst-1.txt", "burst-2.txt", "burst-3.txt", "burst-4.txt"];
-    for (const name of names) drop(name, `${name}\n`);
+  it("tells about twenty files that finish together in one notification, in arrival order", async () => {
+    // Written one after another outside the storage, then moved in at once, so that they arrive
+    // in one poll and their times say the order: the reverse of their names.
+    const staging = mkdtempSync(path.join(root, "staging-"));
+    const names = Array.from(
+      { length: 20 },
+      (_, i) => `burst-${String(20 - i).padStart(2, "0")}.txt`,
+    );
+    for (const name of names) {
+      writeFileSync(path.join(staging, name), `${name}\n`);
+      await sleep(5);
+    }
+    for (const name of names) renameSync(path.join(staging, name), path.join(inbox(), name));
     await waitFor(
       () => names.every((name) => existsSync(arrived(name))),
       "the burst",
@@ -234,16 +245,17 @@ describe("downloads", () => {
     );
     const burst = await waitFor(async () => {
       const shown = await shownNotifications();
-      return shown.some((entry) => entry.summary === "4 files downloaded")
+      return shown.some((entry) => entry.summary === "20 files downloaded")
         ? shown
         : null;
     }, "the notification");
-    const ofBurst = burst.filter((entry) => /burst-\d\.txt/.test(entry.body));
+    const ofBurst = burst.filter((entry) => /burst-\d\d\.txt/.test(entry.body));
     assert.equal(ofBurst.length, 1, JSON.stringify(ofBurst));
-    assert.match(
+    assert.ok(
+      ofBurst[0].body.startsWith("burst-20.txt, burst-19.txt, burst-18.txt and 17 more"),
       ofBurst[0].body,
-      /^burst-\d\.txt, burst-\d\.txt, burst-\d\.txt and 1 more$/,
     );
+    assert.ok(ofBurst[0].body.includes(`in ${local}`), ofBurst[0].body);
   });
 
   it("absorbs files that arrived while stopped, unless catching up is chosen", async () => {
