@@ -105,15 +105,16 @@ describe('listing the tree below the watch folder', () => {
     expect(counter.mostInFlight()).toBe(4);
   });
 
-  it('goes on past a subfolder that cannot be listed, and names it', async () => {
+  it.each([
+    ['names it', 'Failed to list folder (403)', 1],
+    ['says nothing of one removed meanwhile', 'Failed to list folder (404)', 0],
+  ])('goes on past a subfolder that cannot be listed and %s', async (_case, message, told) => {
     const { list } = lister(treeOf(['a/1.pdf', 'b/2.pdf']), {
-      [`${ROOT}/a`]: new Error('Failed to list folder (404)'),
+      [`${ROOT}/a`]: new Error(message),
     });
     const tree = await listTree(list, ROOT);
     expect(tree.files.map((file) => relative(file.path))).toEqual(['b/2.pdf']);
-    expect(tree.skipped).toEqual([
-      { name: 'a', path: `${ROOT}/a`, message: 'Failed to list folder (404)' },
-    ]);
+    expect(tree.skipped).toEqual(told === 0 ? [] : [{ name: 'a', path: `${ROOT}/a`, message }]);
   });
 
   it.each([

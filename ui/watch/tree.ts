@@ -41,6 +41,8 @@ export function unsafeFolderMessage(name: string, problem: string): string {
   return `Unsafe folder name: ${name} (${problem})`;
 }
 
+const GONE = /^Failed to list folder \(404\)$/;
+
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -79,6 +81,8 @@ export async function listTree(
         } catch (error) {
           // The watch folder itself, and any failure that concerns every folder, end the poll.
           if (folder.depth === 0 || isFatal(error)) throw error;
+          // Removed between the listing of its parent and its own: nothing to say.
+          if (GONE.test(messageOf(error))) continue;
           const name = folder.path.slice(folder.path.lastIndexOf('/') + 1);
           result.skipped.push({ name, path: folder.path, message: messageOf(error) });
         }
