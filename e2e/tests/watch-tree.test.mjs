@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startStandins } from '../../dev/standins.mjs';
-import { findTrayOwner, readTrayMenu } from '../lib/desktop.mjs';
+import { trayStatusLabel } from '../lib/desktop.mjs';
 import {
   bodyText,
   chooseFolders,
@@ -24,11 +24,6 @@ import { startProgram } from '../lib/program.mjs';
 
 const OUTAGE_LINE = 'Cannot reach Corvella — trying again every 5 seconds';
 const INBOX_LISTING = `dirs?path=${encodeURIComponent('/Storage/Inbox')}`;
-
-async function trayStatusLabel() {
-  const [status] = await readTrayMenu(await findTrayOwner());
-  return status.label;
-}
 
 describe('subfolders and outages while watching', () => {
   let root;
