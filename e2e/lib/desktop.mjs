@@ -68,6 +68,12 @@ export async function readTrayMenu(owner) {
   return entries;
 }
 
+/** The tray menu's status line, its first entry: "Downloader: Active" and the like. */
+export async function trayStatusLabel() {
+  const [status] = await readTrayMenu(await findTrayOwner());
+  return status.label;
+}
+
 /** Clicks a tray menu entry as a desktop's panel does. */
 export async function clickTrayEntry(owner, id) {
   await menuCall(owner, 'Event', String(id), 'clicked', '<0>', '0');

@@ -2,7 +2,7 @@
 // Downloads on the real program against the stand-ins: a slow large file never holds back a small
 // one and shows its progress, a broken download continues where it stopped, a local file the user
 // edited survives, files that finish together make one notification, and catching up with what
-// arrived while stopped happens only when asked.
+// arrived while stopped happens only when asked, whenever it is asked.
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import {
@@ -11,6 +11,7 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
+  renameSync,
   rmSync,
   writeFileSync,
 } from "node:fs";
@@ -224,9 +225,19 @@ describe("downloads", () => {
     );
   });
 
-  it("tells about files that finish together in one notification", async () => {
-    const names = ["burst-1.txt", "burst-2.txt", "burst-3.txt", "burst-4.txt"];
-    for (const name of names) drop(name, `${name}\n`);
+  it("tells about twenty files that finish together in one notification, in arrival order", async () => {
+    // Written one after another outside the storage, then moved in at once, so that they arrive
+    // in one poll and their times say the order: the reverse of their names.
+    const staging = mkdtempSync(path.join(root, "staging-"));
+    const names = Array.from(
+      { length: 20 },
+      (_, i) => `burst-${String(20 - i).padStart(2, "0")}.txt`,
+    );
+    for (const name of names) {
+      writeFileSync(path.join(staging, name), `${name}\n`);
+      await sleep(5);
+    }
+    for (const name of names) renameSync(path.join(staging, name), path.join(inbox(), name));
     await waitFor(
       () => names.every((name) => existsSync(arrived(name))),
       "the burst",
@@ -234,19 +245,20 @@ describe("downloads", () => {
     );
     const burst = await waitFor(async () => {
       const shown = await shownNotifications();
-      return shown.some((entry) => entry.summary === "4 files downloaded")
+      return shown.some((entry) => entry.summary === "20 files downloaded")
         ? shown
         : null;
     }, "the notification");
-    const ofBurst = burst.filter((entry) => /burst-\d\.txt/.test(entry.body));
+    const ofBurst = burst.filter((entry) => /burst-\d\d\.txt/.test(entry.body));
     assert.equal(ofBurst.length, 1, JSON.stringify(ofBurst));
-    assert.match(
+    assert.ok(
+      ofBurst[0].body.startsWith("burst-20.txt, burst-19.txt, burst-18.txt and 17 more"),
       ofBurst[0].body,
-      /^burst-\d\.txt, burst-\d\.txt, burst-\d\.txt and 1 more$/,
     );
+    assert.ok(ofBurst[0].body.includes(`in ${local}`), ofBurst[0].body);
   });
 
-  it("absorbs files that arrived while stopped, unless catching up is chosen", async () => {
+  it("leaves files that arrived while stopped alone unless asked, and fetches them once catch-up is ticked later", async () => {
     const stopAndDrop = async (name) => {
       await (await browser.$("button=Stop watching")).click();
       await waitFor(
@@ -259,13 +271,21 @@ describe("downloads", () => {
 
     await stopAndDrop("away-1.txt");
     await startWatching(browser);
+    await waitFor(
+      async () =>
+        (await bodyText(browser)).includes(
+          "1 file that arrived while you were away was left alone.",
+        ),
+      "the files left alone told",
+    );
     await sleep(4 * POLL_MS);
     assert.equal(
       existsSync(arrived("away-1.txt")),
       false,
-      "absorbed without catching up",
+      "left alone without catching up",
     );
 
+    // Ticked only now: the next start fetches what the run before left alone too.
     await stopAndDrop("away-2.txt");
     await (
       await browser.$(
@@ -274,15 +294,34 @@ describe("downloads", () => {
     ).click();
     await startWatching(browser);
     await waitFor(
-      () => existsSync(arrived("away-2.txt")),
-      "the file that arrived while away",
+      () => existsSync(arrived("away-1.txt")) && existsSync(arrived("away-2.txt")),
+      "the files that arrived while away",
       30000,
     );
-    await sleep(2 * POLL_MS);
-    assert.equal(existsSync(arrived("away-1.txt")), false);
-    assert.deepEqual(
-      readdirSync(local).filter((name) => name.startsWith("away")),
-      ["away-2.txt"],
+    assert.ok(!(await bodyText(browser)).includes("left alone"));
+  });
+
+  it('fetches files left alone at "Download them now"', async () => {
+    await (await browser.$("button=Stop watching")).click();
+    await waitFor(
+      async () => (await bodyText(browser)).includes("Start watching"),
+      "the setup screen",
+    );
+    await sleep(1000);
+    drop("away-3.txt", "away-3.txt\n");
+    // Still ticked from the start before: this start leaves files alone.
+    const box = await browser.$(
+      "label*=Also download files that arrived while I was away",
+    );
+    if (await (await box.$("input")).isSelected()) await box.click();
+    await startWatching(browser);
+    const button = await browser.$("button=Download them now");
+    await button.waitForExist({ timeout: 20000 });
+    await button.click();
+    await waitFor(
+      () => existsSync(arrived("away-3.txt")),
+      "the file left alone, fetched on request",
+      30000,
     );
   });
 });

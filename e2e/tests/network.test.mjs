@@ -9,16 +9,11 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startStandins } from '../../dev/standins.mjs';
-import { findTrayOwner, readTrayMenu } from '../lib/desktop.mjs';
+import { trayStatusLabel } from '../lib/desktop.mjs';
 import { bodyText, chooseFolders, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
 import { startProgram, waitForPageReady } from '../lib/program.mjs';
 
 const WAITING = 'Waiting for the network…';
-
-async function trayStatusLabel() {
-  const [status] = await readTrayMenu(await findTrayOwner());
-  return status.label;
-}
 
 describe('a late network', () => {
   let root;

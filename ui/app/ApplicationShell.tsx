@@ -142,6 +142,10 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         lastDownload={state.lastDownload}
         failures={state.failures}
         transfers={state.transfers}
+        outage={state.outage}
+        treeLimit={state.treeLimit}
+        leftAlone={state.leftAlone}
+        onDownloadLeftAlone={controller.downloadLeftAlone}
         onClearFailures={controller.onClearFailures}
         onStop={() => void controller.onStop()}
         onEditSettings={() => void controller.onEditSettings()}

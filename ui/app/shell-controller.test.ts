@@ -426,3 +426,56 @@ describe('what the shell tells', () => {
     expect(controller.state.failures.map((row) => row.name)).toEqual(['b.pdf']);
   });
 });
+
+describe('what a run of watching says about itself', () => {
+  async function watching() {
+    const { controller } = controllerWith(
+      memoryStore({ watching: true, watchFolder: '/Storage/In' }),
+    );
+    await controller.ready;
+    await controller.onSuccess(session('m1'));
+    const engine = engines[0] ?? expect.unreachable();
+    return { controller, engine };
+  }
+
+  it('waits for the network in the tray while the services are out of reach, and stops when back', async () => {
+    const { controller, engine } = await watching();
+    engine.callbacks.onOutage?.('error sending request for url (x): could not connect');
+    expect(controller.state.outage).toBe('error sending request for url (x): could not connect');
+    expect(controller.state.failures).toEqual([]);
+    expect(trays.at(-1)).toMatchObject({ watching: true, waitingForNetwork: true });
+    engine.callbacks.onOutage?.(null);
+    expect(controller.state.outage).toBeNull();
+    expect(trays.at(-1)).not.toHaveProperty('waitingForNetwork');
+  });
+
+  it('forgets the outage, the limit and the files left alone when watching stops', async () => {
+    const { controller, engine } = await watching();
+    engine.callbacks.onOutage?.('Failed to list folder (502)');
+    engine.callbacks.onTreeLimit?.('folders');
+    engine.callbacks.onLeftAlone?.(3);
+    expect(controller.state).toMatchObject({ treeLimit: 'folders', leftAlone: 3 });
+    await controller.stopWatching();
+    expect(controller.state).toMatchObject({ outage: null, treeLimit: null, leftAlone: 0 });
+    expect(trays.at(-1)).toMatchObject({ watching: false });
+    expect(trays.at(-1)).not.toHaveProperty('waitingForNetwork');
+  });
+
+  it('hands "Download them now" to the running engine', async () => {
+    const { controller, engine } = await watching();
+    const downloadLeftAlone = vi.fn(() => Promise.resolve());
+    engine.downloadLeftAlone = downloadLeftAlone;
+    controller.downloadLeftAlone();
+    expect(downloadLeftAlone).toHaveBeenCalledOnce();
+  });
+
+  it('makes a new engine when subfolders are switched on', async () => {
+    const { controller } = await watching();
+    await controller.onSave({
+      ...(controller.state.settings ?? DEFAULT_SETTINGS),
+      includeSubfolders: true,
+    });
+    expect(engines).toHaveLength(2);
+    expect(engines[0]?.stopped).toBe(true);
+  });
+});

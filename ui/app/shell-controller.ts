@@ -29,6 +29,7 @@ import {
   type DownloadFailure,
   type DownloadRecord,
   type Transfer,
+  type TreeLimit,
   type WatchCallbacks,
 } from '../watch';
 import type { Desktop } from './desktop';
@@ -62,6 +63,12 @@ export interface ShellState {
   waitingForNetwork: boolean;
   /** The last status change worth telling a screen reader. */
   announcement: string;
+  /** While watching, the services cannot be reached: the client's own text. */
+  outage: string | null;
+  /** A limit kept some subfolders from being watched. */
+  treeLimit: TreeLimit | null;
+  /** Files that arrived while not watching and were left alone at this start. */
+  leftAlone: number;
 }
 
 export const INITIAL_STATE: ShellState = {
@@ -78,6 +85,9 @@ export const INITIAL_STATE: ShellState = {
   notice: null,
   waitingForNetwork: false,
   announcement: '',
+  outage: null,
+  treeLimit: null,
+  leftAlone: 0,
 };
 
 export interface EngineLike {
@@ -85,6 +95,8 @@ export interface EngineLike {
   stop(): void;
   pollNow(): Promise<void>;
   updateSettings(settings: WatchSettings): void;
+  /** Fetches the files left alone at the start of the run. */
+  downloadLeftAlone?(): Promise<void>;
 }
 
 export interface ShellServices {
@@ -113,7 +125,14 @@ async function notifyIfAllowed(title: string): Promise<void> {
   if (granted) await sendNotification(title);
 }
 
-const ENGINE_SETTINGS = ['watching', 'watchFolder', 'localFolder', 'playSound', 'showAlerts'];
+const ENGINE_SETTINGS = [
+  'watching',
+  'watchFolder',
+  'localFolder',
+  'playSound',
+  'showAlerts',
+  'includeSubfolders',
+];
 
 function swallow(): undefined {
   return undefined;
@@ -189,17 +208,19 @@ export class ShellController {
       next.sessionCount !== before.sessionCount ||
       next.failures.length !== before.failures.length ||
       next.waitingForNetwork !== before.waitingForNetwork ||
+      next.outage !== before.outage ||
       next.loading !== before.loading;
     if (trayInputsChanged && this.#attached) this.#reportTray();
     for (const listener of this.#listeners) listener();
   }
 
   #reportTray(): void {
-    const { loading, settings, session, sessionCount, failures, waitingForNetwork } = this.#state;
+    const { loading, settings, session, sessionCount, failures, waitingForNetwork, outage } =
+      this.#state;
     if (loading || settings === null) return;
-    void this.#sendTray(
-      trayStatus(settings, session, sessionCount, failures.length, waitingForNetwork),
-    );
+    // A watch that cannot reach the services waits for the network like a start-up does.
+    const waiting = waitingForNetwork || (outage !== null && settings.watching === true);
+    void this.#sendTray(trayStatus(settings, session, sessionCount, failures.length, waiting));
   }
 
   /** Resolves when the stored state has been read and loading has ended. */
@@ -410,6 +431,15 @@ export class ShellController {
       onTransfers: (transfers) => {
         if (this.#engine === engine) this.#set({ transfers });
       },
+      onOutage: (detail) => {
+        if (this.#engine === engine && this.#state.outage !== detail) this.#set({ outage: detail });
+      },
+      onTreeLimit: (limit) => {
+        if (this.#engine === engine) this.#set({ treeLimit: limit });
+      },
+      onLeftAlone: (count) => {
+        if (this.#engine === engine) this.#set({ leftAlone: count });
+      },
     });
     this.#engine = engine;
     void engine.start().catch(swallow);
@@ -418,8 +448,17 @@ export class ShellController {
   #stopEngine(): void {
     this.#engine?.stop();
     this.#engine = null;
-    if (this.#state.transfers.length > 0) this.#set({ transfers: [] });
+    const { transfers, outage, treeLimit, leftAlone } = this.#state;
+    // What a run said about itself ends with it.
+    if (transfers.length > 0 || outage !== null || treeLimit !== null || leftAlone > 0) {
+      this.#set({ transfers: [], outage: null, treeLimit: null, leftAlone: 0 });
+    }
   }
+
+  /** Fetches what the running engine left alone at its start. */
+  downloadLeftAlone = (): void => {
+    void this.#engine?.downloadLeftAlone?.().catch(swallow);
+  };
 
   #manageKeepAlive(): void {
     const member = this.#state.session?.memberId ?? null;

@@ -159,3 +159,43 @@ describe('MonitorScreen', () => {
     expect(screen.queryByRole('list', { name: 'Downloading' })).toBeNull();
   });
 });
+
+describe('what the monitor says about the watch itself', () => {
+  it('shows one plain line while the services are out of reach, the client text under Details', async () => {
+    const detail =
+      'error sending request for url (https://x.invalid/dirs?path=%2F): could not connect';
+    renderMonitor({ outage: detail });
+    expect(screen.getByText('Cannot reach Corvella — trying again every 5 seconds')).toBeTruthy();
+    const text = screen.getByText(detail);
+    expect(text.closest('details')?.open).toBe(false);
+    await userEvent.click(screen.getByText('Details'));
+    expect(text.closest('details')?.open).toBe(true);
+    expect(screen.queryByRole('region', { name: /Failed downloads/ })).toBeNull();
+  });
+
+  it.each([
+    [1, '1 file that arrived while you were away was left alone.'],
+    [12, '12 files that arrived while you were away were left alone.'],
+  ])('says once that %i file(s) were left alone and offers them', async (count, line) => {
+    const onDownloadLeftAlone = vi.fn();
+    renderMonitor({ leftAlone: count, onDownloadLeftAlone });
+    expect(screen.getByText(line)).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: 'Download them now' }));
+    expect(onDownloadLeftAlone).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['depth', /more than 8 levels below/],
+    ['folders', /Only the first 500 subfolders/],
+  ] as const)('tells of the %s limit', (limit, text) => {
+    renderMonitor({ treeLimit: limit });
+    expect(screen.getByRole('note').textContent).toMatch(text);
+  });
+
+  it('says none of it when all is well', () => {
+    renderMonitor();
+    expect(screen.queryByText(/Cannot reach/)).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Download them now' })).toBeNull();
+    expect(screen.queryByRole('note')).toBeNull();
+  });
+});

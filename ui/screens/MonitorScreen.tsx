@@ -1,13 +1,17 @@
 import { useEffect } from 'react';
 import type { WatchSettings } from '../session';
 import {
+  HEARTBEAT_INTERVAL_MS,
+  outageLine,
   percentDone,
   transferLabel,
+  TREE_LIMIT_TEXT,
   type DownloadFailure,
   type DownloadRecord,
   type Transfer,
+  type TreeLimit,
 } from '../watch';
-import { fileCountLine, formatTime, onOff, showsPath } from './monitor-text';
+import { fileCountLine, formatTime, leftAloneLine, onOff, showsPath } from './monitor-text';
 
 export interface MonitorScreenProps {
   settings: WatchSettings;
@@ -17,6 +21,12 @@ export interface MonitorScreenProps {
   failures: readonly DownloadFailure[];
   /** Downloads running now; nothing is shown when there are none. */
   transfers?: readonly Transfer[];
+  /** The services cannot be reached: the client's own text, shown on request. */
+  outage?: string | null;
+  treeLimit?: TreeLimit | null;
+  /** Files left alone at the start of this run. */
+  leftAlone?: number;
+  onDownloadLeftAlone?: () => void;
   onClearFailures: () => void;
   onStop: () => void;
   onEditSettings: () => void;
@@ -30,17 +40,31 @@ export function MonitorScreen({
   lastDownload,
   failures,
   transfers = [],
+  outage = null,
+  treeLimit = null,
+  leftAlone = 0,
+  onDownloadLeftAlone,
   onClearFailures,
   onStop,
   onEditSettings,
   onRelayout,
 }: MonitorScreenProps) {
   const lastAt = lastDownload?.at ?? null;
+  const outageShown = outage !== null;
   useEffect(() => {
     onRelayout();
     // Only a change in what takes room asks for a new window height.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [failures.length, lastAt, remoteFileCount, sessionCount, transfers.length]);
+  }, [
+    failures.length,
+    lastAt,
+    remoteFileCount,
+    sessionCount,
+    transfers.length,
+    outageShown,
+    treeLimit,
+    leftAlone,
+  ]);
 
   return (
     <div className="screen monitor">
@@ -61,7 +85,35 @@ export function MonitorScreen({
             Files downloaded this session
           </p>
           <p className="muted">{fileCountLine(remoteFileCount)}</p>
+          {treeLimit !== null && (
+            <p className="notice-line" role="note">
+              {TREE_LIMIT_TEXT[treeLimit]}
+            </p>
+          )}
         </section>
+        {outage !== null && (
+          <div className="outage" role="status">
+            <p className="outage__line">{outageLine(HEARTBEAT_INTERVAL_MS)}</p>
+            <details className="outage__details">
+              <summary>Details</summary>
+              <p className="outage__text">{outage}</p>
+            </details>
+          </div>
+        )}
+        {leftAlone > 0 && (
+          <div className="left-alone" role="status">
+            <p>{leftAloneLine(leftAlone)}</p>
+            {onDownloadLeftAlone !== undefined && (
+              <button
+                className="button button--secondary button--small"
+                type="button"
+                onClick={onDownloadLeftAlone}
+              >
+                Download them now
+              </button>
+            )}
+          </div>
+        )}
         {transfers.length > 0 && (
           <ul className="transfers" aria-label="Downloading">
             {transfers.map((transfer) => {

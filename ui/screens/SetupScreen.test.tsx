@@ -345,16 +345,17 @@ describe('SetupScreen, settings', () => {
     expect(box).toHaveProperty('checked', true);
   });
 
-  it('offers catching up with what arrived while away, off unless chosen', async () => {
+  it.each([
+    ['Also download files that arrived while I was away', 'catchUp'],
+    ['Include subfolders', 'includeSubfolders'],
+  ])('offers "%s", off unless chosen', async (label, member) => {
     renderSetup();
     await opened();
-    const box = screen.getByRole('checkbox', {
-      name: 'Also download files that arrived while I was away',
-    });
+    const box = screen.getByRole('checkbox', { name: label });
     expect((box as HTMLInputElement).checked).toBe(false);
     await userEvent.click(box);
     await userEvent.click(screen.getByRole('button', { name: 'Save settings' }));
-    expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, catchUp: true });
+    expect(onSave).toHaveBeenCalledWith({ ...SETTINGS, [member]: true });
   });
 
   it.each([

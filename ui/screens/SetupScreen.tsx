@@ -310,6 +310,17 @@ export function SetupScreen({
           />
           Also download files that arrived while I was away
         </label>
+        <label className="check include-subfolders">
+          <input
+            type="checkbox"
+            checked={draft.includeSubfolders === true}
+            onChange={(event) => {
+              const { checked } = event.target;
+              setDraft((copy) => ({ ...copy, includeSubfolders: checked }));
+            }}
+          />
+          Include subfolders
+        </label>
         <fieldset className="card notifications">
           <legend className="card__heading">Notifications</legend>
           <label className="check">

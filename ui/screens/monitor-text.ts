@@ -16,3 +16,10 @@ export function showsPath(failure: Pick<DownloadFailure, 'name' | 'path'>): bool
 export function formatTime(at: number): string {
   return new Date(at).toLocaleString();
 }
+
+/** Said once a run, when files that arrived while not watching were not downloaded. */
+export function leftAloneLine(count: number): string {
+  return count === 1
+    ? '1 file that arrived while you were away was left alone.'
+    : `${count} files that arrived while you were away were left alone.`;
+}

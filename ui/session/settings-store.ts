@@ -153,6 +153,31 @@ export class SettingsStore {
     await store.save();
   }
 
+  /**
+   * Files that arrived while the folder was not watched and are not downloaded yet: remote path
+   * to size. Kept apart from the seen map, so that a later catch-up still finds them.
+   */
+  async loadLeftAlone(scope: string): Promise<Map<string, number>> {
+    const store = await this.#store;
+    const stored = await store.get(`leftAlone:${scope}`);
+    const files = new Map<string, number>();
+    if (!isRecord(stored)) return files;
+    for (const [path, size] of Object.entries(stored)) {
+      if (typeof size === 'number' && Number.isFinite(size)) files.set(path, size);
+    }
+    return files;
+  }
+
+  async saveLeftAlone(scope: string, files: ReadonlyMap<string, number>): Promise<void> {
+    const store = await this.#store;
+    const key = `leftAlone:${scope}`;
+    // Nothing owed and nothing stored: no write, no save.
+    if (files.size === 0 && (await store.get(key)) === null) return;
+    const kept = [...files].slice(-MAX_PERSISTED_SEEN);
+    await store.set(key, Object.fromEntries(kept));
+    await store.save();
+  }
+
   /** Persists at most the last 2000 entries; the map itself is left whole. */
   async saveSeen(scope: string, seen: SeenMap): Promise<void> {
     const kept = trimSeen(seen);

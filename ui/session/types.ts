@@ -20,6 +20,8 @@ export interface WatchSettings {
   watching: boolean;
   /** Also download files that arrived while not watching; absent means off. */
   catchUp?: boolean;
+  /** Also watch the folders below the watch folder, recreated locally; absent means off. */
+  includeSubfolders?: boolean;
   /** Members written by other versions are carried along unchanged. */
   [other: string]: unknown;
 }

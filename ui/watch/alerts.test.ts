@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../platform/fake';
-import { AlertBatcher, burstBody, deliverAlerts, notifyDownloaded } from './alerts';
+import { AlertBatcher, burstBody, burstFolder, deliverAlerts, notifyDownloaded } from './alerts';
 
 let core: FakeCore | undefined;
 
@@ -68,9 +68,10 @@ describe('notifyDownloaded', () => {
 });
 
 describe('alerts of files that finish together', () => {
-  function batcher() {
+  function batcher(busy = () => false) {
     const delivered: string[][] = [];
     let run: (() => void) | undefined;
+    let now = 0;
     const timers = {
       set: (fn: () => void) => (run = fn),
       clear: () => (run = undefined),
@@ -80,10 +81,17 @@ describe('alerts of files that finish together', () => {
         delivered.push(alerts.map((a) => a.name));
         return Promise.resolve();
       },
-      2000,
-      timers,
+      { windowMs: 2000, timers, busy, longestMs: 60_000, now: () => now },
     );
-    return { b, delivered, close: () => run?.() };
+    return {
+      b,
+      delivered,
+      /** Lets `ms` pass and the window's timer run. */
+      close: (ms = 2000) => {
+        now += ms;
+        run?.();
+      },
+    };
   }
 
   it('gathers the files of one window and starts a new window afterwards', async () => {
@@ -98,23 +106,50 @@ describe('alerts of files that finish together', () => {
     expect(delivered).toEqual([['a', 'b'], ['c']]);
   });
 
-  it('tells three or more files with one sound and one notification, fewer one by one', async () => {
+  it('holds the burst while more of it is downloading, up to a minute', async () => {
+    let downloading = true;
+    const { b, delivered, close } = batcher(() => downloading);
+    b.add({ name: 'a' });
+    close(20_000);
+    close(20_000);
+    expect(delivered).toEqual([]);
+    b.add({ name: 'b' });
+    downloading = false;
+    close();
+    await vi.waitFor(() => expect(delivered).toEqual([['a', 'b']]));
+
+    downloading = true;
+    b.add({ name: 'c' });
+    close(30_000);
+    close(31_000);
+    await vi.waitFor(() => expect(delivered).toEqual([['a', 'b'], ['c']]));
+  });
+
+  it('tells two or more files with one sound and one notification in arrival order', async () => {
     const { core, notes } = setup();
     notes.permission = 'granted';
-    const settings = { playSound: true, showAlerts: true };
-    const names = ['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf', 'e.pdf'];
+    const settings = { playSound: true, showAlerts: true, localFolder: '/home/u/In' };
+    // Finished in another order than they arrived.
+    const names = ['c.pdf', 'a.pdf', 'e.pdf', 'b.pdf', 'd.pdf'];
     await deliverAlerts(
-      names.map((name) => ({ name, localPath: `/home/u/In/${name}` })),
+      names.map((name) => ({
+        name,
+        localPath: `/home/u/In/${name}`,
+        arrival: name.charCodeAt(0),
+      })),
       settings,
     );
     expect(core.callsOf('play_notification_sound')).toHaveLength(1);
     expect(notes.shown).toEqual([
-      { title: '5 files downloaded', body: 'a.pdf, b.pdf, c.pdf and 2 more', path: '/home/u/In' },
+      {
+        title: '5 files downloaded',
+        body: 'a.pdf, b.pdf, c.pdf and 2 more\nin /home/u/In',
+        path: '/home/u/In',
+      },
     ]);
 
     await deliverAlerts(
       [
-        { name: 'x.pdf', localPath: '/home/u/In/x.pdf' },
         {
           name: 'y.pdf',
           localPath: '/home/u/In/y.pdf',
@@ -123,9 +158,8 @@ describe('alerts of files that finish together', () => {
       ],
       settings,
     );
-    expect(core.callsOf('play_notification_sound')).toHaveLength(3);
+    expect(core.callsOf('play_notification_sound')).toHaveLength(2);
     expect(notes.shown.slice(1)).toEqual([
-      { title: 'File downloaded', body: 'x.pdf', path: '/home/u/In/x.pdf' },
       {
         title: 'File downloaded',
         body: 'y.pdf\nYour own file of that name was kept as y (local copy 2026-12-14 10-22).pdf',
@@ -135,14 +169,30 @@ describe('alerts of files that finish together', () => {
   });
 
   it.each([
-    [['a', 'b', 'c'], [], 'a, b, c'],
-    [['a', 'b', 'c', 'd'], ['d'], 'a, b, c and 1 more\nOne file of your own kept beside them'],
-    [['a', 'b', 'c'], ['a', 'c'], 'a, b, c\n2 files of your own kept beside them'],
-  ])('burst text of %o with copies of %o', (names, kept, body) => {
+    [['a', 'b', 'c'], [], undefined, 'a, b, c'],
+    [['a', 'b'], [], '/home/u/In', 'a, b\nin /home/u/In'],
+    [
+      ['a', 'b', 'c', 'd'],
+      ['d'],
+      '/home/u/In',
+      'a, b, c and 1 more\nin /home/u/In\nOne file of your own kept beside them',
+    ],
+    [['a', 'b', 'c'], ['a', 'c'], undefined, 'a, b, c\n2 files of your own kept beside them'],
+  ])('burst text of %o with copies of %o in %s', (names, kept, folder, body) => {
     const alerts = names.map((name) => ({
       name,
       ...(kept.includes(name) ? { localCopyPath: `/d/${name} (local copy)` } : {}),
     }));
-    expect(burstBody(alerts)).toBe(body);
+    expect(burstBody(alerts, folder)).toBe(body);
+  });
+
+  it.each([
+    ['one folder', ['/l/In/a', '/l/In/b'], '/l', '/l/In'],
+    ['several folders', ['/l/In/a', '/l/In/sub/b'], '/l/In', '/l/In'],
+    ['no local paths', [], '/l/In', '/l/In'],
+    ['nothing known', [], '', undefined],
+  ])('the folder of a burst: %s', (_case, paths, localFolder, folder) => {
+    const alerts = paths.map((localPath) => ({ name: 'x', localPath }));
+    expect(burstFolder(alerts, localFolder)).toBe(folder);
   });
 });

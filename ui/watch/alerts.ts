@@ -2,13 +2,16 @@ import { invoke, isPermissionGranted, requestPermission, sendNotification } from
 import type { WatchSettings } from '../session';
 
 export const DOWNLOADED_TITLE = 'File downloaded';
-/** Files finishing within this time of the first of them are told about together... */
+/** Files finishing with less than this between them are told about together... */
 export const BURST_WINDOW_MS = 2000;
-/** ...when there are at least this many. */
-export const BURST_SIZE = 3;
+/** ...in one notification when there are at least this many... */
+export const BURST_SIZE = 2;
+/** ...unless the burst goes on longer than this. */
+export const LONGEST_BURST_MS = 60_000;
 const BURST_NAMES = 3;
 
-type AlertSettings = Pick<WatchSettings, 'playSound' | 'showAlerts'>;
+type AlertSettings = Pick<WatchSettings, 'playSound' | 'showAlerts'> &
+  Partial<Pick<WatchSettings, 'localFolder'>>;
 
 /** One finished download to tell the user about. */
 export interface Alert {
@@ -17,6 +20,8 @@ export interface Alert {
   localPath?: string;
   /** Where the user's own file of that name was kept. */
   localCopyPath?: string;
+  /** Place in the order the files arrived; alerts of one burst are told in it. */
+  arrival?: number;
 }
 
 function baseName(path: string): string {
@@ -38,14 +43,39 @@ export function burstTitle(count: number): string {
   return `${count} files downloaded`;
 }
 
-/** "a.pdf, b.pdf, c.pdf and 2 more" */
-export function burstBody(alerts: readonly Alert[]): string {
+/**
+ * The folder the files of a burst went to: theirs when they share one, else the local folder
+ * they are all below.
+ */
+export function burstFolder(alerts: readonly Alert[], localFolder?: string): string | undefined {
+  const folders = new Set<string>();
+  for (const alert of alerts) {
+    if (alert.localPath !== undefined) folders.add(folderOf(alert.localPath));
+  }
+  if (folders.size === 1) return [...folders][0];
+  if (localFolder !== undefined && localFolder.trim() !== '') return localFolder;
+  return undefined;
+}
+
+/** "a.pdf, b.pdf, c.pdf and 2 more", then the folder they are in. */
+export function burstBody(alerts: readonly Alert[], folder?: string): string {
   const names = alerts.slice(0, BURST_NAMES).map((alert) => alert.name);
   const more = alerts.length - names.length;
-  const list = more > 0 ? `${names.join(', ')} and ${more} more` : names.join(', ');
+  const lines = [more > 0 ? `${names.join(', ')} and ${more} more` : names.join(', ')];
+  if (folder !== undefined) lines.push(`in ${folder}`);
   const kept = alerts.filter((alert) => alert.localCopyPath !== undefined).length;
-  if (kept === 0) return list;
-  return `${list}\n${kept === 1 ? 'One file' : `${kept} files`} of your own kept beside them`;
+  if (kept > 0)
+    lines.push(`${kept === 1 ? 'One file' : `${kept} files`} of your own kept beside them`);
+  return lines.join('\n');
+}
+
+/** The alerts in the order their files arrived; those without a place keep theirs, at the end. */
+export function inArrivalOrder(alerts: readonly Alert[]): Alert[] {
+  const place = (alert: Alert) => alert.arrival ?? Number.POSITIVE_INFINITY;
+  return [...alerts].sort((a, b) => {
+    const between = place(a) - place(b);
+    return Number.isNaN(between) ? 0 : between;
+  });
 }
 
 async function mayNotify(): Promise<boolean> {
@@ -79,20 +109,17 @@ export async function notifyDownloaded(
   }
 }
 
-/** One sound and one notification for several files, pointing at the first file's folder. */
+/** One sound and one notification for several files, in arrival order, naming their folder. */
 export async function notifyBurst(
   alerts: readonly Alert[],
   settings: AlertSettings,
 ): Promise<void> {
   await playSound(settings);
   if (!settings.showAlerts) return;
-  const first = alerts[0]?.localPath;
+  const ordered = inArrivalOrder(alerts);
+  const folder = burstFolder(ordered, settings.localFolder);
   if (await mayNotify()) {
-    await sendNotification(
-      burstTitle(alerts.length),
-      burstBody(alerts),
-      first === undefined ? undefined : folderOf(first),
-    );
+    await sendNotification(burstTitle(ordered.length), burstBody(ordered, folder), folder);
   }
 }
 
@@ -121,31 +148,58 @@ const REAL_TIMERS: BatchTimers = {
   clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
+export interface BatchOptions {
+  windowMs?: number;
+  timers?: BatchTimers;
+  /** While true, more of the same burst is on its way: the alerts are held a while longer. */
+  busy?: () => boolean;
+  longestMs?: number;
+  now?: () => number;
+}
+
 /**
- * Gathers the alerts of files that finish close together: the first opens a window of two
- * seconds, and everything that finishes in it is delivered together when it closes.
+ * Gathers the alerts of files that finish close together: each alert keeps the window open for
+ * two more seconds, and so does work still under way, up to a minute; what was gathered is then
+ * delivered at once.
  */
 export class AlertBatcher {
   #batch: Alert[] = [];
   #timer: unknown;
+  #openedAt = 0;
   readonly #deliver: (alerts: Alert[]) => Promise<void>;
   readonly #windowMs: number;
   readonly #timers: BatchTimers;
+  readonly #busy: () => boolean;
+  readonly #longestMs: number;
+  readonly #now: () => number;
 
-  constructor(
-    deliver: (alerts: Alert[]) => Promise<void>,
-    windowMs = BURST_WINDOW_MS,
-    timers: BatchTimers = REAL_TIMERS,
-  ) {
+  constructor(deliver: (alerts: Alert[]) => Promise<void>, options: BatchOptions = {}) {
     this.#deliver = deliver;
-    this.#windowMs = windowMs;
-    this.#timers = timers;
+    this.#windowMs = options.windowMs ?? BURST_WINDOW_MS;
+    this.#timers = options.timers ?? REAL_TIMERS;
+    this.#busy = options.busy ?? (() => false);
+    this.#longestMs = options.longestMs ?? LONGEST_BURST_MS;
+    this.#now = options.now ?? Date.now;
   }
 
   add(alert: Alert): void {
+    if (this.#batch.length === 0) this.#openedAt = this.#now();
     this.#batch.push(alert);
-    if (this.#batch.length === 1)
-      this.#timer = this.#timers.set(() => void this.flush(), this.#windowMs);
+    this.#arm();
+  }
+
+  #arm(): void {
+    if (this.#timer !== undefined) this.#timers.clear(this.#timer);
+    this.#timer = this.#timers.set(() => this.#closeWindow(), this.#windowMs);
+  }
+
+  #closeWindow(): void {
+    this.#timer = undefined;
+    if (this.#busy() && this.#now() - this.#openedAt < this.#longestMs) {
+      this.#arm();
+      return;
+    }
+    void this.flush();
   }
 
   /** Delivers what has been gathered at once. */

@@ -44,11 +44,39 @@ class FakeFolder {
     this.entries = this.entries.filter((entry) => entry.name !== name);
   }
 
+  /** Subfolders below the watch folder: path to listing. */
+  readonly below = new Map<string, RemoteEntry[]>();
+
+  /** A file in a subfolder ("x/y"), with the folders on the way. */
+  putIn(folder: string, name: string, size: number): void {
+    let parent = FOLDER;
+    for (const part of folder.split('/')) {
+      const path = `${parent}/${part}`;
+      const siblings = parent === FOLDER ? this.entries : (this.below.get(parent) ?? []);
+      if (!siblings.some((entry) => entry.path === path)) {
+        siblings.push({ name: part, size: -1, path });
+        this.below.set(path, []);
+      }
+      parent = path;
+    }
+    const listing = this.below.get(parent) ?? [];
+    this.below.set(
+      parent,
+      listing
+        .filter((entry) => entry.name !== name)
+        .concat({ name, size, path: `${parent}/${name}` }),
+    );
+  }
+
   listFolder = (_live: Session, folder: string): Promise<RemoteEntry[]> => {
     this.listings += 1;
-    expect(folder).toBe(FOLDER);
     // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- a failure that is no Error must be handled too
     if (this.listError !== null) return Promise.reject(this.listError);
+    if (folder !== FOLDER) {
+      const listing = this.below.get(folder);
+      expect(listing, folder).toBeDefined();
+      return Promise.resolve((listing ?? []).map((entry) => ({ ...entry })));
+    }
     return Promise.resolve(this.entries.map((entry) => ({ ...entry })));
   };
 
@@ -72,6 +100,11 @@ interface Harness {
   counts: number[];
   warnings: string[];
   transfers: Transfer[][];
+  /** What `onOutage` said, in order. */
+  outages: (string | null)[];
+  leftAlone: number[];
+  /** Local folders made for subfolders. */
+  madeFolders: string[];
   /** Sends one heartbeat and waits until the poll and the downloads it started have finished. */
   beat(): Promise<void>;
 }
@@ -96,6 +129,11 @@ function harness(
     .answer('start_watch_heartbeat', { value: null })
     .answer('stop_watch_heartbeat', { value: null })
     .answer('play_notification_sound', { value: null });
+  const madeFolders: string[] = [];
+  core.answer('ensure_directory', ({ path }) => {
+    madeFolders.push(path);
+    return null;
+  });
   const downloads: DownloadArgs[] = [];
   core.answer('download_remote_file', (args) => {
     downloads.push(args);
@@ -108,6 +146,8 @@ function harness(
   const counts: number[] = [];
   const warnings: string[] = [];
   const transfers: Transfer[][] = [];
+  const outages: (string | null)[] = [];
+  const leftAlone: number[] = [];
   const engine = new WatchEngine(
     session(),
     { ...DEFAULT_SETTINGS, watchFolder: FOLDER, localFolder: '/home/u/Downloads', ...settings },
@@ -116,6 +156,8 @@ function harness(
       onFailure: (failure) => failures.push(failure),
       onPoll: (count) => counts.push(count),
       onTransfers: (list) => transfers.push([...list]),
+      onOutage: (detail) => outages.push(detail),
+      onLeftAlone: (count) => leftAlone.push(count),
     },
     { storage: folder, store: new SettingsStore(), warn: (line) => warnings.push(line) },
   );
@@ -131,6 +173,9 @@ function harness(
     counts,
     warnings,
     transfers,
+    outages,
+    leftAlone,
+    madeFolders,
     async beat() {
       fake.fire('watch-heartbeat', null);
       await vi.waitFor(
@@ -370,12 +415,12 @@ describe('failed downloads', () => {
   it('reports a failed listing as a "Watch folder" row and tries again at the next beat', async () => {
     const h = harness();
     await h.engine.start();
-    h.folder.listError = new Error('Failed to list folder (503)');
+    h.folder.listError = new Error('Failed to list folder (404)');
     await h.beat();
     h.folder.listError = 'not an error';
     await h.beat();
     expect(h.failures.map((f) => [f.name, f.path, f.message, f.title])).toEqual([
-      ['Watch folder', FOLDER, 'Failed to list folder (503)', 'Server temporarily unavailable'],
+      ['Watch folder', FOLDER, 'Failed to list folder (404)', 'File not found'],
       ['Watch folder', FOLDER, 'Poll failed', 'Could not check watch folder'],
     ]);
     h.folder.listError = null;
@@ -552,6 +597,7 @@ describe('the download queue', () => {
       name: 'x.zip',
       localPath: '/home/u/Downloads/x.zip',
       localCopyPath: '/home/u/Downloads/x (local copy 2026-12-14 10-22).zip',
+      arrival: 1,
     });
     engine.stop();
   });
@@ -637,5 +683,186 @@ describe('the heartbeat', () => {
     await h.beat();
     await h.beat();
     expect(fetched(h)).toEqual(['/home/u/Downloads/new.pdf']);
+  });
+});
+
+describe('catching up with files that arrived while not watching', () => {
+  const MARK = `watchedAt:${SCOPE}`;
+  const LEFT = `leftAlone:${SCOPE}`;
+  const at = (ms: number) => new Date(ms).toISOString();
+
+  /** A second run over the same store, as the shell makes after a stop and a start. */
+  function nextRun(h: Harness, settings: Partial<WatchSettings>) {
+    const records: DownloadRecord[] = [];
+    const leftAlone: number[] = [];
+    const engine = new WatchEngine(
+      session(),
+      { ...DEFAULT_SETTINGS, watchFolder: FOLDER, localFolder: '/home/u/Downloads', ...settings },
+      {
+        onDownload: (record) => records.push(record),
+        onFailure: () => undefined,
+        onPoll: () => undefined,
+        onLeftAlone: (count) => leftAlone.push(count),
+      },
+      { storage: h.folder, store: new SettingsStore(), notify: () => Promise.resolve() },
+    );
+    const beat = async () => {
+      await engine.pollOnce();
+      await vi.waitFor(() => expect(engine.downloading).toBe(0), { interval: 1 });
+    };
+    return { engine, records, leftAlone, beat };
+  }
+
+  function awayRun() {
+    const h = harness([], {}, { [MARK]: 5000 });
+    h.folder.put('old.pdf', 10, { last_modified: at(4000) });
+    h.folder.put('new.pdf', 20, { last_modified: at(6000) });
+    return h;
+  }
+
+  it('says how many it left alone, and remembers them apart from the seen map', async () => {
+    const h = awayRun();
+    await h.engine.start();
+    await h.beat();
+    await h.beat();
+    expect(fetched(h)).toEqual([]);
+    expect(h.leftAlone).toEqual([1]);
+    expect(h.engine.leftAlone).toBe(1);
+    expect(h.kv.onDisk('settings.json')?.[LEFT]).toEqual({ [`${FOLDER}/new.pdf`]: 20 });
+  });
+
+  it('fetches them when catch-up is ticked only after a run that left them alone', async () => {
+    const h = awayRun();
+    await h.engine.start();
+    await h.beat();
+    h.engine.stop();
+
+    const later = nextRun(h, { catchUp: true });
+    await later.engine.start();
+    await later.beat();
+    await later.beat();
+    expect(later.records.map((r) => r.name)).toEqual(['new.pdf']);
+    expect(later.leftAlone).toEqual([]);
+    expect(h.kv.onDisk('settings.json')?.[LEFT]).toEqual({});
+    later.engine.stop();
+  });
+
+  it('fetches them at "Download them now" with the next poll', async () => {
+    const h = awayRun();
+    await h.engine.start();
+    await h.beat();
+    await h.engine.downloadLeftAlone();
+    await h.beat();
+    expect(fetched(h)).toEqual(['/home/u/Downloads/new.pdf']);
+    expect(h.leftAlone).toEqual([1, 0]);
+    expect(h.kv.onDisk('settings.json')?.[LEFT]).toEqual({});
+    await h.beat();
+    expect(fetched(h)).toHaveLength(1);
+  });
+
+  it('keeps a caught-up file owed when the run ends before it is fetched', async () => {
+    const h = harness([], { catchUp: true }, { [MARK]: 5000 });
+    h.folder.put('new.pdf', 20, { last_modified: at(6000) });
+    await h.engine.start();
+    h.engine.stop();
+
+    const later = nextRun(h, {});
+    await later.engine.start();
+    expect(later.leftAlone).toEqual([1]);
+    later.engine.stop();
+  });
+});
+
+describe('while the services cannot be reached', () => {
+  const NO_CONNECT = new Error(
+    'error sending request for url (https://www.example.invalid/web/api/sftpgo-user/dirs?path=%2FStorage%2FInbox): could not connect',
+  );
+
+  it('says so once instead of a row at every poll, and clears it when a listing works', async () => {
+    const h = harness([['a.pdf', 1]]);
+    await h.engine.start();
+    h.folder.listError = NO_CONNECT;
+    await h.beat();
+    await h.beat();
+    h.folder.listError = new Error('Failed to list folder (503)');
+    await h.beat();
+    expect(h.failures).toEqual([]);
+    expect(h.outages).toEqual([NO_CONNECT.message, 'Failed to list folder (503)']);
+    h.folder.listError = null;
+    await h.beat();
+    await h.beat();
+    expect(h.outages).toEqual([NO_CONNECT.message, 'Failed to list folder (503)', null]);
+    expect(h.failures).toEqual([]);
+  });
+
+  it('says so when the start itself cannot list, and absorbs the folder once it can', async () => {
+    const h = harness([['old.pdf', 10]]);
+    h.folder.listError = NO_CONNECT;
+    await h.engine.start();
+    expect(h.failures).toEqual([]);
+    expect(h.outages).toEqual([NO_CONNECT.message]);
+    h.folder.listError = null;
+    await h.beat();
+    await h.beat();
+    expect(h.outages).toEqual([NO_CONNECT.message, null]);
+    expect(fetched(h)).toEqual([]);
+  });
+
+  it('tries a download that found no connection again without a row', async () => {
+    const h = harness();
+    let attempts = 0;
+    h.core.answer('download_remote_file', (args) => {
+      attempts += 1;
+      if (attempts === 1) throw NO_CONNECT;
+      h.downloads.push(args);
+      return null;
+    });
+    await h.engine.start();
+    h.folder.put('x.pdf', 5);
+    for (let i = 0; i < 5; i++) await h.beat();
+    expect(attempts).toBe(2);
+    expect(fetched(h)).toEqual(['/home/u/Downloads/x.pdf']);
+    expect(h.failures).toEqual([]);
+  });
+});
+
+describe('subfolders', () => {
+  it.each([
+    ['off', false, ['/home/u/Downloads/top.pdf'], []],
+    [
+      'on',
+      true,
+      ['/home/u/Downloads/top.pdf', '/home/u/Downloads/x/y/deep.pdf'],
+      ['/home/u/Downloads/x/y'],
+    ],
+  ])('%s: a file below the watch folder', async (_case, includeSubfolders, local, made) => {
+    const h = harness([], { includeSubfolders });
+    h.folder.putIn('x/y', 'old.pdf', 3);
+    await h.engine.start();
+    h.folder.putIn('x/y', 'deep.pdf', 7);
+    h.folder.put('top.pdf', 9);
+    await h.beat();
+    await h.beat();
+    expect(fetched(h).sort()).toEqual(local);
+    expect(h.madeFolders).toEqual(made);
+    expect(h.counts.at(-1)).toBe(includeSubfolders ? 3 : 1);
+    if (includeSubfolders) {
+      expect(Object.keys(h.kv.onDisk('settings.json')?.[`seenSizes:${SCOPE}`] ?? {})).toEqual([
+        `${FOLDER}/x/y/old.pdf`,
+        `${FOLDER}/top.pdf`,
+        `${FOLDER}/x/y/deep.pdf`,
+      ]);
+    }
+  });
+
+  it('names a folder that cannot be made locally once, and never enters it', async () => {
+    const h = harness([], { includeSubfolders: true });
+    h.folder.putIn('ok', 'a.pdf', 1);
+    h.folder.entries.push({ name: 'bad\u0007', size: -1, path: `${FOLDER}/bad\u0007` });
+    await h.engine.start();
+    await h.beat();
+    await h.beat();
+    expect(h.failures.map((f) => [f.name, f.path])).toEqual([['bad\u0007', `${FOLDER}/bad\u0007`]]);
+    expect(h.failures[0]?.message).toContain('Unsafe folder name');
   });
 });

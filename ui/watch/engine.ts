@@ -11,8 +11,10 @@ import {
 import { isFolderEntry, type RemoteEntry, type StorageClient } from '../storage';
 import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
 import { makeFailure, type DownloadFailure } from './failures';
-import { localTargetPath, NO_LOCAL_FOLDER } from './local-path';
+import { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
+import { isOutage } from './outage';
 import { progressed, startedTransfer, type Transfer } from './transfers';
+import { listTree, relativeFolders, type TreeLimit, type TreeListing } from './tree';
 
 export const HEARTBEAT_INTERVAL_MS = 5000;
 /** Polls in a row that must show a new file with the same positive size before it is fetched. */
@@ -45,6 +47,15 @@ export interface WatchCallbacks {
   onPoll(fileCount: number): void;
   /** The running downloads, whenever one starts, moves on or ends. */
   onTransfers?(transfers: readonly Transfer[]): void;
+  /**
+   * The services cannot be reached (with the client's own text), or, with null, can again. Polls
+   * go on at the heartbeat meanwhile and report no rows for it.
+   */
+  onOutage?(detail: string | null): void;
+  /** A limit on the subfolders watched was reached, or, with null, no longer is. */
+  onTreeLimit?(limit: TreeLimit | null): void;
+  /** How many files that arrived while not watching were left alone at the start of this run. */
+  onLeftAlone?(count: number): void;
 }
 
 export interface PendingFile {
@@ -55,7 +66,11 @@ export interface PendingFile {
 export interface WatchEngineDeps {
   storage: Pick<StorageClient, 'listFolder' | 'buildDownloadRequest'>;
   store: Pick<SettingsStore, 'loadSeen' | 'saveSeen'> &
-    Partial<Pick<SettingsStore, 'loadWatchedAt' | 'saveWatchedAt'>>;
+    Partial<
+      Pick<SettingsStore, 'loadWatchedAt' | 'saveWatchedAt' | 'loadLeftAlone' | 'saveLeftAlone'>
+    >;
+  /** Defaults to the core's `ensure_directory`; makes a subfolder's local folder. */
+  ensureFolder?: (path: string) => Promise<unknown>;
   /** Defaults to the core's `download_remote_file`. */
   download?: (args: DownloadArgs) => Promise<unknown>;
   /** Defaults to the core's `cancel_download`. */
@@ -116,6 +131,7 @@ export class WatchEngine {
   readonly #store: WatchEngineDeps['store'];
   readonly #download: (args: DownloadArgs) => Promise<unknown>;
   readonly #cancel: (localPath: string) => Promise<unknown>;
+  readonly #ensureFolder: (path: string) => Promise<unknown>;
   readonly #notify: NonNullable<WatchEngineDeps['notify']>;
   readonly #now: () => number;
   readonly #warn: (line: string) => void;
@@ -127,6 +143,17 @@ export class WatchEngine {
   readonly #running = new Map<string, Transfer>();
   #unlistenProgress: (() => void) | undefined;
   #markedAt = 0;
+  /** Files that arrived while not watching and are not downloaded yet: remote path to size. */
+  readonly #owed = new Map<string, number>();
+  #leftAlone = 0;
+  /** Arrival order of queued files, so that alerts of files finishing together keep it. */
+  readonly #arrival = new Map<string, number>();
+  #arrivals = 0;
+  /** The client's text while the services cannot be reached. */
+  #outage: string | null = null;
+  #treeLimit: TreeLimit | null = null;
+  /** Subfolders already reported as not followed in this run. */
+  readonly #skippedTold = new Set<string>();
 
   #polling = false;
   #stopped = false;
@@ -149,11 +176,15 @@ export class WatchEngine {
     this.#store = deps.store;
     this.#download = deps.download ?? ((args) => invoke('download_remote_file', args));
     this.#cancel = deps.cancel ?? ((localPath) => invoke('cancel_download', { localPath }));
+    this.#ensureFolder = deps.ensureFolder ?? ((path) => invoke('ensure_directory', { path }));
     if (deps.notify === undefined) {
-      const alerts = new AlertBatcher((batch) =>
-        deliverAlerts(batch, this.settings).catch((error: unknown) => {
-          this.#warn(`[watcher] notification failed: ${messageOf(error)}`);
-        }),
+      const alerts = new AlertBatcher(
+        (batch) =>
+          deliverAlerts(batch, this.settings).catch((error: unknown) => {
+            this.#warn(`[watcher] notification failed: ${messageOf(error)}`);
+          }),
+        // A burst is told once its downloads are over, however long they take.
+        { busy: () => this.downloading > 0 },
       );
       this.#notify = (name, _settings, detail) => {
         alerts.add({ name, ...detail });
@@ -271,29 +302,110 @@ export class WatchEngine {
     }
   }
 
+  /** The files to watch: the watch folder's, and with subfolders those of the tree below it. */
+  async #listFiles(): Promise<RemoteEntry[]> {
+    const { watchFolder } = this.settings;
+    const list = (folder: string) => this.#storage.listFolder(this.session, folder);
+    if (this.settings.includeSubfolders !== true) {
+      const entries = await list(watchFolder);
+      this.#reachable();
+      return entries.filter((entry) => !isFolderEntry(entry));
+    }
+    const tree = await listTree(list, watchFolder, {
+      isFatal: (error) => error instanceof SessionInvalidatedError || isOutage(error),
+    });
+    this.#reachable();
+    if (!this.#stopped) this.#reportTree(tree);
+    return tree.files;
+  }
+
+  #reachable(): void {
+    if (this.#outage === null || this.#stopped) return;
+    this.#outage = null;
+    this.#callbacks.onOutage?.(null);
+  }
+
+  #reportTree(tree: TreeListing): void {
+    if (tree.limit !== this.#treeLimit) {
+      this.#treeLimit = tree.limit;
+      this.#callbacks.onTreeLimit?.(tree.limit);
+    }
+    // Said once a run: the same folder comes back at every poll.
+    for (const folder of tree.skipped) {
+      if (this.#skippedTold.has(folder.path)) continue;
+      this.#skippedTold.add(folder.path);
+      this.#callbacks.onFailure(makeFailure(folder.name, folder.path, folder.message, this.#now()));
+    }
+  }
+
   async #baseline(): Promise<void> {
     const { watchFolder } = this.settings;
     const scope = seenScope(this.session.serverUrl, watchFolder);
     const seen = await this.#store.loadSeen(scope);
-    // With catch-up, files that arrived after the folder was last watched are left to the
-    // stability rule instead of being absorbed. A folder never watched before has no such time.
-    const since =
-      this.settings.catchUp === true ? await this.#store.loadWatchedAt?.(scope) : undefined;
+    // Files that arrived after the folder was last watched, and those an earlier start left
+    // alone, are fetched with catch-up and otherwise left alone (and remembered, so that a later
+    // catch-up still finds them). A folder never watched before has no such time.
+    const since = await this.#store.loadWatchedAt?.(scope);
+    const leftBefore = (await this.#store.loadLeftAlone?.(scope)) ?? new Map<string, number>();
     if (this.#stopped) return;
     this.pending.clear();
     const listedAt = this.#now();
-    const entries = await this.#storage.listFolder(this.session, watchFolder);
+    const files = await this.#listFiles();
     if (this.#stopped) return;
-    for (const entry of entries) {
-      if (isFolderEntry(entry) || seen.has(entry.path)) continue;
-      if (typeof since === 'number' && modifiedAt(entry) > since) continue;
-      seen.set(entry.path, entry.size >= 0 ? entry.size : -1);
+    const arrived: RemoteEntry[] = [];
+    for (const file of files) {
+      if (leftBefore.has(file.path) && file.size > 0) arrived.push(file);
+      else if (seen.has(file.path)) continue;
+      else if (typeof since === 'number' && modifiedAt(file) > since && file.size > 0)
+        arrived.push(file);
+      else seen.set(file.path, file.size >= 0 ? file.size : -1);
+    }
+    // Both kinds stay owed until each is downloaded, so that a run that ends first loses none.
+    this.#owed.clear();
+    const catchUp = this.settings.catchUp === true;
+    for (const file of arrived) {
+      this.#owed.set(file.path, file.size);
+      // With catch-up it is left to the stability rule like any new file.
+      if (catchUp) seen.delete(file.path);
+      else seen.set(file.path, file.size);
     }
     this.seen.clear();
     for (const [path, size] of seen) this.seen.set(path, size);
     await this.#store.saveSeen(scope, this.seen);
+    await this.#saveOwed();
     this.#baselineDone = true;
+    if (!catchUp && this.#owed.size > 0) {
+      this.#leftAlone = this.#owed.size;
+      this.#callbacks.onLeftAlone?.(this.#leftAlone);
+    }
     await this.#markWatched(listedAt, true);
+  }
+
+  async #saveOwed(): Promise<void> {
+    const scope = seenScope(this.session.serverUrl, this.settings.watchFolder);
+    await this.#store.saveLeftAlone?.(scope, this.#owed);
+  }
+
+  /** Files left alone at the start of this run and not asked for since. */
+  get leftAlone(): number {
+    return this.#leftAlone;
+  }
+
+  /**
+   * Fetches the files that were left alone at the start: each is taken as stable at its size
+   * then, so the next poll queues it when it still has that size. They stay remembered as left
+   * alone until each is downloaded, so that a run that ends first loses none of them.
+   */
+  downloadLeftAlone(): Promise<void> {
+    if (this.#stopped || this.#leftAlone === 0) return Promise.resolve();
+    for (const [path, size] of this.#owed) {
+      if (this.seen.get(path) !== size) continue;
+      this.seen.delete(path);
+      this.pending.set(path, { size, stableCount: STABLE_POLLS - 1 });
+    }
+    this.#leftAlone = 0;
+    this.#callbacks.onLeftAlone?.(0);
+    return this.pollNow();
   }
 
   /**
@@ -310,13 +422,13 @@ export class WatchEngine {
 
   async #poll(): Promise<void> {
     const listedAt = this.#now();
-    const entries = await this.#storage.listFolder(this.session, this.settings.watchFolder);
+    const files = await this.#listFiles();
     if (this.#stopped) return;
-    const files = entries.filter((entry) => !isFolderEntry(entry));
     this.#callbacks.onPoll(files.length);
 
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
+    const ready: RemoteEntry[] = [];
     for (const file of files) {
       const { path, size } = file;
       if (!isNewOrGrown(file, this.seen)) {
@@ -334,10 +446,21 @@ export class WatchEngine {
       }
       const stableCount = waiting.stableCount + 1;
       this.pending.set(path, { size, stableCount });
-      if (stableCount >= STABLE_POLLS) {
-        this.#queue.push(file);
-        this.#queued.add(path);
-      }
+      if (stableCount >= STABLE_POLLS) ready.push(file);
+    }
+    // Queued in the order the files arrived, so that they are fetched and told about in it.
+    const order = (file: RemoteEntry) => {
+      const at = modifiedAt(file);
+      return Number.isFinite(at) ? at : Number.POSITIVE_INFINITY;
+    };
+    ready.sort((a, b) => {
+      const between = order(a) - order(b);
+      return Number.isNaN(between) ? 0 : between;
+    });
+    for (const file of ready) {
+      this.#queue.push(file);
+      this.#queued.add(file.path);
+      this.#arrival.set(file.path, ++this.#arrivals);
     }
     for (const path of this.pending.keys()) {
       if (!waitingNow.has(path)) this.pending.delete(path);
@@ -401,7 +524,17 @@ export class WatchEngine {
       return makeFailure(rowName, path, NO_LOCAL_FOLDER, this.#now());
     }
     try {
-      const localPath = localTargetPath(localFolder, name);
+      let localPath = localTargetPath(localFolder, name);
+      const folders =
+        this.settings.includeSubfolders === true
+          ? relativeFolders(this.settings.watchFolder, path)
+          : [];
+      if (folders.length > 0) {
+        // The same folders locally, below the local folder; never a name rewritten.
+        const folder = `${localPath.slice(0, localPath.lastIndexOf('/'))}/${folders.join('/')}`;
+        await this.#ensureFolder(folder);
+        localPath = `${folder}/${safeFileName(name)}`;
+      }
       if (this.#running.has(path)) {
         this.#running.set(path, startedTransfer({ ...file, localPath }, this.#now()));
         this.#reportTransfers();
@@ -423,11 +556,15 @@ export class WatchEngine {
         seenScope(this.session.serverUrl, this.settings.watchFolder),
         this.seen,
       );
+      if (this.#owed.delete(path)) await this.#saveOwed();
       this.#callbacks.onDownload({ name, path, at: this.#now() });
       const localCopyPath = localCopyOf(result);
+      const arrival = this.#arrival.get(path);
+      this.#arrival.delete(path);
       await this.#notify(name, this.settings, {
         localPath,
         ...(localCopyPath === undefined ? {} : { localCopyPath }),
+        ...(arrival === undefined ? {} : { arrival }),
       });
       return undefined;
     } catch (error) {
@@ -440,8 +577,10 @@ export class WatchEngine {
       this.pending.set(path, { size, stableCount: 0 });
       const message = messageOf(error);
       const lower = message.toLowerCase();
+      // No answer at all is the network's doing, not the file's: tried again without a row.
       if (
         message === CANCELLED_TEXT ||
+        isOutage(error) ||
         TRANSIENT_MARKERS.some((marker) => lower.includes(marker))
       ) {
         this.#warn(`[watcher] transient download failure for ${name}: ${message}`);
@@ -452,8 +591,14 @@ export class WatchEngine {
   }
 
   #reportPollFailure(error: unknown): void {
-    if (error instanceof SessionInvalidatedError || error instanceof BackendUnreachableError)
+    if (error instanceof SessionInvalidatedError) return;
+    if (isOutage(error)) {
+      // One line on the monitor instead of a row at every poll, with the client's own text.
+      const detail = messageOf(error);
+      if (detail !== this.#outage) this.#callbacks.onOutage?.(detail);
+      this.#outage = detail;
       return;
+    }
     const message = error instanceof Error ? error.message : 'Poll failed';
     this.#callbacks.onFailure(
       makeFailure(WATCH_FOLDER_ROW, this.settings.watchFolder, message, this.#now()),

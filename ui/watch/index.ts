@@ -1,6 +1,7 @@
 export {
   AlertBatcher,
   burstBody,
+  burstFolder,
   burstTitle,
   deliverAlerts,
   DOWNLOADED_TITLE,
@@ -41,3 +42,15 @@ export {
   transferLabel,
   type Transfer,
 } from './transfers';
+export { isOutage, outageLine } from './outage';
+export {
+  LISTING_CONCURRENCY,
+  listTree,
+  MAX_SUBFOLDER_DEPTH,
+  MAX_SUBFOLDERS,
+  relativeFolders,
+  TREE_LIMIT_TEXT,
+  type SkippedFolder,
+  type TreeLimit,
+  type TreeListing,
+} from './tree';
