@@ -8,9 +8,16 @@ import {
   type SettingsStore,
   type WatchSettings,
 } from '../session';
-import { isFolderEntry, type RemoteEntry, type StorageClient } from '../storage';
+import {
+  isFolderEntry,
+  localNames,
+  nameProblem,
+  type NameRefusal,
+  type RemoteEntry,
+  type StorageClient,
+} from '../storage';
 import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
-import { makeFailure, type DownloadFailure } from './failures';
+import { makeFailure, makeRefusal, type DownloadFailure } from './failures';
 import { localTargetPath, NO_LOCAL_FOLDER } from './local-path';
 import { progressed, startedTransfer, type Transfer } from './transfers';
 
@@ -127,6 +134,11 @@ export class WatchEngine {
   readonly #running = new Map<string, Transfer>();
   #unlistenProgress: (() => void) | undefined;
   #markedAt = 0;
+  /**
+   * Refused files already reported in this run, by refusal and path; one is told again only
+   * after it has left the listing and come back.
+   */
+  readonly #refusalsTold = new Set<string>();
 
   #polling = false;
   #stopped = false;
@@ -315,9 +327,18 @@ export class WatchEngine {
     const files = entries.filter((entry) => !isFolderEntry(entry));
     this.#callbacks.onPoll(files.length);
 
+    // Names are settled for the whole listing before anything is fetched, so a refused name
+    // never reaches the core and a later file of the same name never replaces an earlier one.
+    const names = localNames(files.map((file) => file.name));
+    const refusedNow = new Set<string>();
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
-    for (const file of files) {
+    for (const [index, file] of files.entries()) {
+      const local = names[index];
+      if (local !== undefined && 'refused' in local) {
+        this.#refuse(file, local.refused, refusedNow);
+        continue;
+      }
       const { path, size } = file;
       if (!isNewOrGrown(file, this.seen)) {
         this.pending.delete(path);
@@ -342,8 +363,25 @@ export class WatchEngine {
     for (const path of this.pending.keys()) {
       if (!waitingNow.has(path)) this.pending.delete(path);
     }
+    for (const key of this.#refusalsTold) {
+      if (!refusedNow.has(key)) this.#refusalsTold.delete(key);
+    }
     this.#pump();
     if (this.downloading === 0 && this.pending.size === 0) await this.#markWatched(listedAt);
+  }
+
+  /**
+   * Reports a file whose name is refused, once while it stays listed, and only when it would
+   * otherwise have been fetched: a file that was there when watching started is not news. It is
+   * never marked as seen: it was not fetched, and its path may be that of the file that kept the
+   * name.
+   */
+  #refuse(file: RemoteEntry, refusal: NameRefusal, listed: Set<string>): void {
+    const key = `${refusal}:${file.path}`;
+    listed.add(key);
+    if (this.#refusalsTold.has(key) || !isNewOrGrown(file, this.seen)) return;
+    this.#refusalsTold.add(key);
+    this.#callbacks.onFailure(makeRefusal(refusal, file.name, file.path, this.#now()));
   }
 
   /** Starts queued downloads while fewer than four run. */
@@ -395,10 +433,11 @@ export class WatchEngine {
   /** One download attempt: nothing when it worked (or was only a passing fault), else its row. */
   async downloadOne(file: RemoteEntry): Promise<DownloadFailure | undefined> {
     const { name, path, size } = file;
-    const rowName = name === '' ? path : name;
+    const problem = nameProblem(name);
+    if (problem !== null) return makeRefusal(problem, name, path, this.#now());
     const { localFolder } = this.settings;
     if (typeof localFolder !== 'string' || localFolder.trim() === '') {
-      return makeFailure(rowName, path, NO_LOCAL_FOLDER, this.#now());
+      return makeFailure(name, path, NO_LOCAL_FOLDER, this.#now());
     }
     try {
       const localPath = localTargetPath(localFolder, name);
@@ -447,7 +486,7 @@ export class WatchEngine {
         this.#warn(`[watcher] transient download failure for ${name}: ${message}`);
         return undefined;
       }
-      return makeFailure(rowName, path, message, this.#now());
+      return makeFailure(name, path, message, this.#now());
     }
   }
 
