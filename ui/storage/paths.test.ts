@@ -177,6 +177,9 @@ describe('nameProblem', () => {
     ['halves in the wrong order', 'a\udc00\ud800b', 'notUnicode'],
     ['256 bytes in 128 letters', 'é'.repeat(128), 'tooLong'],
     ['256 ASCII bytes', 'a'.repeat(256), 'tooLong'],
+    ['255 bytes in 85 three-byte letters', '東'.repeat(85), null],
+    ['258 bytes in 86 three-byte letters', '東'.repeat(86), 'tooLong'],
+    ['256 bytes in four-byte letters', '\u{1f600}'.repeat(64), 'tooLong'],
     ['253 bytes and a ".part" ending', 'a'.repeat(253) + '.part', 'tooLong'],
   ])('%s', (_case, name, problem) => {
     expect(nameProblem(name)).toBe(problem);

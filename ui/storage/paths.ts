@@ -64,10 +64,13 @@ const DIRECTION_CHARACTER = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
 // Half of a UTF-16 pair without its other half: it has no UTF-8 form, so the name cannot be
 // written to disk as it is.
 const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
-const SHOWN_AS_CODE = new RegExp(
-  [CONTROL_CHARACTER, DIRECTION_CHARACTER, LONE_SURROGATE].map((re) => re.source).join('|'),
-  'g',
-);
+const REFUSED_CHARACTERS = [CONTROL_CHARACTER, DIRECTION_CHARACTER, LONE_SURROGATE]
+  .map((re) => re.source)
+  .join('|');
+const ANY_REFUSED_CHARACTER = new RegExp(REFUSED_CHARACTERS);
+const SHOWN_AS_CODE = new RegExp(REFUSED_CHARACTERS, 'g');
+// A UTF-16 unit is at most three UTF-8 bytes, so shorter names need no encoding to be measured.
+const SURELY_SHORT_ENOUGH = Math.floor(MAX_NAME_BYTES / 3);
 
 /** UTF-8 bytes of a text. */
 export function utf8Length(text: string): number {
@@ -85,10 +88,13 @@ export function nameProblem(name: unknown): NameProblem | null {
   if (name === '') return 'empty';
   if (name === '.' || name === '..') return 'dots';
   if (name.includes('/') || name.includes('\\')) return 'separator';
-  if (LONE_SURROGATE.test(name)) return 'notUnicode';
-  if (CONTROL_CHARACTER.test(name)) return 'control';
-  if (DIRECTION_CHARACTER.test(name)) return 'direction';
-  if (utf8Length(name) > MAX_NAME_BYTES) return 'tooLong';
+  // Listings can hold many thousands of names: one pass finds whether any character needs a look.
+  if (ANY_REFUSED_CHARACTER.test(name)) {
+    if (LONE_SURROGATE.test(name)) return 'notUnicode';
+    if (CONTROL_CHARACTER.test(name)) return 'control';
+    return 'direction';
+  }
+  if (name.length > SURELY_SHORT_ENOUGH && utf8Length(name) > MAX_NAME_BYTES) return 'tooLong';
   return null;
 }
 
