@@ -6,11 +6,10 @@ import {
   isFolderEntry,
   isInStorage,
   joinStoragePath,
-  localNames,
   nameProblem,
   normalizeStoragePath,
+  refusedNames,
   shownName,
-  type LocalName,
   type NameProblem,
 } from './paths';
 
@@ -208,38 +207,62 @@ describe('shownName', () => {
   });
 });
 
-describe('localNames', () => {
-  it.each<[string, unknown[], LocalName[]]>([
-    ['distinct names', ['a', 'b'], [{ name: 'a' }, { name: 'b' }]],
+describe('refusedNames', () => {
+  it.each<[string, unknown[], [number, string][]]>([
+    ['distinct names in order', ['a', 'b', 'c'], []],
+    ['distinct names out of order', ['c', 'a', 'b'], []],
     [
       'the first of two equal names keeps it',
       ['x', 'x', 'x'],
-      [{ name: 'x' }, { refused: 'taken' }, { refused: 'taken' }],
+      [
+        [1, 'taken'],
+        [2, 'taken'],
+      ],
+    ],
+    ['an equal name after others in order', ['a', 'x', 'y', 'x'], [[3, 'taken']]],
+    [
+      'an equal name after the order broke',
+      ['b', 'c', 'a', 'c', 'b'],
+      [
+        [3, 'taken'],
+        [4, 'taken'],
+      ],
     ],
     [
       'a name with a folder in it takes nothing from the plain one',
       ['a/b', 'b'],
-      [{ refused: 'separator' }, { name: 'b' }],
+      [[0, 'separator']],
     ],
     [
       'a refused name first leaves the name free',
-      ['b\\', 'b\\', 'b'],
-      [{ refused: 'separator' }, { refused: 'separator' }, { name: 'b' }],
+      ['b\\', 'b\\', 'b', 'b'],
+      [
+        [0, 'separator'],
+        [1, 'separator'],
+        [3, 'taken'],
+      ],
     ],
     [
-      'a blank makes another name',
-      ['b', ' b', 'b '],
-      [{ name: 'b' }, { name: ' b' }, { name: 'b ' }],
+      'a refused name before the order breaks takes nothing',
+      ['x', 'a\nb', 'x'],
+      [
+        [1, 'control'],
+        [2, 'taken'],
+      ],
     ],
-    ['letter case makes another name', ['A', 'a'], [{ name: 'A' }, { name: 'a' }]],
+    ['a blank makes another name', ['b', ' b', 'b '], []],
+    ['letter case makes another name', ['A', 'a', 'A'], [[2, 'taken']]],
+    ['composed and decomposed letters are two names', ['\u00e9', 'e\u0301'], []],
+    ['".part" is a name of its own', ['x', 'x.part'], []],
     [
-      'composed and decomposed letters are two names',
-      ['\u00e9', 'e\u0301'],
-      [{ name: '\u00e9' }, { name: 'e\u0301' }],
+      'a number does not take its text',
+      [42, '42', 42],
+      [
+        [0, 'notText'],
+        [2, 'notText'],
+      ],
     ],
-    ['".part" is a name of its own', ['x', 'x.part'], [{ name: 'x' }, { name: 'x.part' }]],
-    ['a number does not take its text', [42, '42'], [{ refused: 'notText' }, { name: '42' }]],
-  ])('%s', (_case, names, decided) => {
-    expect(localNames(names)).toEqual(decided);
+  ])('%s', (_case, names, refused) => {
+    expect([...refusedNames(names)]).toEqual(refused);
   });
 });

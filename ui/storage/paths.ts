@@ -122,25 +122,42 @@ export function shownName(name: unknown): string {
 /** Why a listed file gets no local name: the rule refuses its name, or an earlier file has it. */
 export type NameRefusal = NameProblem | 'taken';
 
-/** A listed file's local name, or why it has none. */
-export type LocalName = { name: string } | { refused: NameRefusal };
-
 /**
- * The local names of the files of one folder listing, in its order. A name that the rule refuses
- * gets none, and when several files have the same name the first listed keeps it and every later
- * one is refused as "taken", so no download ever lands on another's file. Names are compared
- * exactly: Linux file systems tell letter case apart and do not normalise Unicode.
+ * The files of one folder listing that get no local name, by their index in it; every other file's
+ * local name is its name exactly as listed. A name that the rule refuses gets none, and when
+ * several files have the same name the first listed keeps it and every later one is refused as
+ * "taken", so no download ever lands on another's file. Names are compared exactly: Linux file
+ * systems tell letter case apart and do not normalise Unicode.
  */
-export function localNames(names: readonly unknown[]): LocalName[] {
-  const taken = new Set<string>();
-  return names.map((name) => {
+export function refusedNames(names: readonly unknown[]): Map<number, NameRefusal> {
+  const refused = new Map<number, NameRefusal>();
+  // Servers list a folder in name order, where every name is greater than the one before and so
+  // none can repeat. Only a listing out of that order needs the set of names taken, which costs
+  // far more in a large folder.
+  let last = '';
+  let taken: Set<string> | undefined;
+  for (let index = 0; index < names.length; index += 1) {
+    const name = names[index];
     const problem = nameProblem(name);
-    if (problem !== null) return { refused: problem };
+    if (problem !== null) {
+      refused.set(index, problem);
+      continue;
+    }
     const text = name as string;
-    if (taken.has(text)) return { refused: 'taken' };
-    taken.add(text);
-    return { name: text };
-  });
+    if (taken === undefined) {
+      if (text > last) {
+        last = text;
+        continue;
+      }
+      taken = new Set();
+      for (let earlier = 0; earlier < index; earlier += 1) {
+        if (!refused.has(earlier)) taken.add(names[earlier] as string);
+      }
+    }
+    if (taken.has(text)) refused.set(index, 'taken');
+    else taken.add(text);
+  }
+  return refused;
 }
 
 export const FOLDER_NAME_TEXT: Readonly<Record<NameProblem, string>> = {

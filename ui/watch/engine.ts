@@ -10,8 +10,8 @@ import {
 } from '../session';
 import {
   isFolderEntry,
-  localNames,
   nameProblem,
+  refusedNames,
   type NameRefusal,
   type RemoteEntry,
   type StorageClient,
@@ -329,14 +329,14 @@ export class WatchEngine {
 
     // Names are settled for the whole listing before anything is fetched, so a refused name
     // never reaches the core and a later file of the same name never replaces an earlier one.
-    const names = localNames(files.map((file) => file.name));
+    const refused = refusedNames(files.map((file) => file.name));
     const refusedNow = new Set<string>();
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
     for (const [index, file] of files.entries()) {
-      const local = names[index];
-      if (local !== undefined && 'refused' in local) {
-        this.#refuse(file, local.refused, refusedNow);
+      const refusal = refused.get(index);
+      if (refusal !== undefined) {
+        this.#refuse(file, refusal, refusedNow);
         continue;
       }
       const { path, size } = file;
