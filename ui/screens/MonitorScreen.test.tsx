@@ -81,6 +81,19 @@ describe('MonitorScreen', () => {
     expect(within(item).getByText('The file is no longer in the watch folder.')).toBeTruthy();
   });
 
+  it('shows the characters that could reorder or break a row as their codes', () => {
+    renderMonitor({
+      failures: [
+        failure({ name: 'invoice\u202efdp.exe', path: '/Storage/Inbox/a\nb\u0085c\u200fd' }),
+      ],
+    });
+    const item = screen.getByRole('listitem');
+    expect(item.querySelector('.failure__name')?.textContent).toBe('invoice[U+202E]fdp.exe');
+    expect(item.querySelector('.failure__path')?.textContent).toBe(
+      '/Storage/Inbox/a[U+000A]b[U+0085]c[U+200F]d',
+    );
+  });
+
   it('counts the rows in the heading, keeps their order, and clears them', async () => {
     const { props } = renderMonitor({
       failures: [failure({ id: 'n', name: 'new.pdf' }), failure({ id: 'o', name: 'old.pdf' })],

@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
 import type { WatchSettings } from '../session';
+import { shownName } from '../storage';
 import {
   HEARTBEAT_INTERVAL_MS,
   outageLine,
@@ -175,10 +176,12 @@ export function MonitorScreen({
               {failures.map((failure) => (
                 <li key={failure.id} className="failure">
                   <div className="failure__title">
-                    <strong className="failure__name">{failure.name}</strong>
+                    <strong className="failure__name">{shownName(failure.name)}</strong>
                     <span className="muted failure__time">{formatTime(failure.at)}</span>
                   </div>
-                  {showsPath(failure) && <div className="muted failure__path">{failure.path}</div>}
+                  {showsPath(failure) && (
+                    <div className="muted failure__path">{shownName(failure.path)}</div>
+                  )}
                   <div className="failure__summary">
                     {failure.code !== null && failure.code !== '' && (
                       <span className="badge">{failure.code}</span>

@@ -84,6 +84,26 @@ describe('listFolder', () => {
     ]);
   });
 
+  it('lists entries whose name is no text, each with a path that labels it', async () => {
+    const { http, client, live } = setup();
+    http.on(
+      PROXY,
+      jsonReply(200, [
+        { name: { toString: 1, valueOf: 1 }, size: 3 },
+        { name: 42, size: 3 },
+        { size: 3 },
+        { name: 'a\u202eb', size: 3 },
+      ]),
+    );
+    const listed = await client.listFolder(live, '/Storage');
+    expect(listed.map((entry) => entry.path)).toEqual([
+      '/Storage/{"toString":1,"valueOf":1}',
+      '/Storage/42',
+      '/Storage/undefined',
+      '/Storage/a\u202eb',
+    ]);
+  });
+
   it('gives the listing failure for a 500 and leaves the session alone', async () => {
     const { http, client, live, saved } = setup();
     http.on(PROXY, { status: 500, body: 'boom' });

@@ -7,7 +7,7 @@ import {
   type Session,
   type SessionExchange,
 } from '../session';
-import { encodeStoragePath, STORAGE_ROOT, type RemoteEntry } from './paths';
+import { encodeStoragePath, shownName, STORAGE_ROOT, type RemoteEntry } from './paths';
 
 export interface StorageRequestOptions {
   method?: string;
@@ -91,7 +91,10 @@ export class StorageClient {
     // each entry costs more than the rest of a large listing's handling.
     return body.map((element: unknown) => {
       const entry = isRecord(element) ? element : {};
-      entry.path = prefix + String(entry.name);
+      // A name that is no text is refused later; its path only has to label it, and String() of
+      // a parsed object can throw (an object whose "toString" member is not a function).
+      const { name } = entry;
+      entry.path = prefix + (typeof name === 'string' ? name : shownName(name));
       return entry as RemoteEntry;
     });
   }

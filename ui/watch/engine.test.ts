@@ -9,7 +9,12 @@ import {
   type WatchSettings,
 } from '../session';
 import type { DownloadRequest, RemoteEntry } from '../storage';
-import { HEARTBEAT_INTERVAL_MS, WatchEngine, type DownloadRecord } from './engine';
+import {
+  HEARTBEAT_INTERVAL_MS,
+  refusedInFolders,
+  WatchEngine,
+  type DownloadRecord,
+} from './engine';
 import { addFailure, type DownloadFailure } from './failures';
 import type { Transfer } from './transfers';
 
@@ -388,15 +393,18 @@ describe('failed downloads', () => {
     expect(h.core.callsOf('download_remote_file')).toEqual([]);
   });
 
-  it('turns an unsafe name into a row and keeps a backslash name inside the folder', async () => {
+  it('turns an unsafe name into a row and never rewrites a backslash name', async () => {
     const h = harness();
     await h.engine.start();
     h.folder.put('a/../b.txt', 3);
     h.folder.put('sub\\x.txt', 3);
     await h.beat();
     await h.beat();
-    expect(h.failures.map((f) => f.message)).toEqual(['Unsafe file name: a/../b.txt']);
-    expect(fetched(h)).toEqual(['/home/u/Downloads/x.txt']);
+    expect(h.failures.map((f) => f.message)).toEqual([
+      'Not downloaded: the name "a/../b.txt" contains "/" or "\\", which a file name cannot hold.',
+      'Not downloaded: the name "sub\\x.txt" contains "/" or "\\", which a file name cannot hold.',
+    ]);
+    expect(fetched(h)).toEqual([]);
   });
 
   it('ends a poll quietly when the session is lost, and forgets the file', async () => {
@@ -441,6 +449,154 @@ describe('failed downloads', () => {
     expect(h.warnings[0]).toBe('[watcher] notification failed: Notification service not available');
     await h.beat();
     expect(h.downloads).toHaveLength(1);
+  });
+});
+
+describe('local names', () => {
+  const NEVER = [
+    'a/../b.txt',
+    'sub\\x.txt',
+    '..',
+    '',
+    'a\nb',
+    'a\u001b[2Jb',
+    'a\u0085b',
+    'invoice\u202efdp.exe',
+    'a\u200fb',
+    'x\ud800',
+    'é'.repeat(128),
+  ];
+
+  it.each<[string, unknown]>([
+    ...NEVER.map((name): [string, unknown] => [JSON.stringify(name), name]),
+    ['a number', 7],
+    ['an object that cannot be made a text', { toString: 1, valueOf: 1 }],
+    ['no name', undefined],
+  ])('never sends %s to the core, tells it once and does not mark it seen', async (_case, name) => {
+    const h = harness();
+    await h.engine.start();
+    const path = `${FOLDER}/${typeof name === 'string' ? name : (JSON.stringify(name) ?? 'x')}`;
+    h.folder.entries.push({ name, size: 3, path } as RemoteEntry);
+    let asked = 0;
+    h.folder.buildDownloadRequest = () => {
+      asked += 1;
+      return Promise.reject(new Error('asked'));
+    };
+    for (let poll = 0; poll < 4; poll += 1) await h.beat();
+    expect(h.core.callsOf('download_remote_file')).toEqual([]);
+    expect(asked).toBe(0);
+    expect(h.failures).toHaveLength(1);
+    expect(h.failures[0]).toMatchObject({ path, refused: true, title: 'File name not allowed' });
+    expect(typeof h.failures[0]?.name).toBe('string');
+    expect(h.engine.seen.has(path)).toBe(false);
+    expect(h.engine.pending.size).toBe(0);
+  });
+
+  it('fetches names that must pass exactly as listed', async () => {
+    const names = [
+      ' b',
+      'b ',
+      'report.pdf',
+      'report.pdf.part',
+      'Été 東京.txt',
+      'A',
+      'a',
+      'é'.repeat(127) + 'a',
+    ];
+    const h = harness();
+    await h.engine.start();
+    for (const name of names) h.folder.put(name, 4);
+    await h.beat();
+    await h.beat();
+    expect(h.failures).toEqual([]);
+    expect(fetched(h).sort()).toEqual(names.map((name) => `/home/u/Downloads/${name}`).sort());
+  });
+
+  it('gives a name listed twice to the first file and a row to the second, overwriting nothing', async () => {
+    const h = harness();
+    await h.engine.start();
+    h.folder.entries.push(
+      { name: 'x', size: 5, path: `${FOLDER}/x` },
+      { name: 'x', size: 9, path: `${FOLDER}/x` },
+    );
+    for (let poll = 0; poll < 5; poll += 1) await h.beat();
+    expect(h.downloads.map((d) => [d.localPath, d.expectedSize])).toEqual([
+      ['/home/u/Downloads/x', 5],
+    ]);
+    expect(h.engine.seen.get(`${FOLDER}/x`)).toBe(5);
+    expect(h.failures.map((f) => [f.name, f.title, f.message])).toEqual([
+      [
+        'x',
+        'Duplicate file name',
+        'Not downloaded: a file listed before it in the same folder has the same name, "x".',
+      ],
+    ]);
+  });
+
+  it('keeps "b" for the file of that name when another is listed as "a/b"', async () => {
+    const h = harness();
+    await h.engine.start();
+    h.folder.put('a/b', 7);
+    h.folder.put('b', 3);
+    await h.beat();
+    await h.beat();
+    expect(h.downloads.map((d) => [d.localPath, d.expectedSize])).toEqual([
+      ['/home/u/Downloads/b', 3],
+    ]);
+    expect(h.failures.map((f) => f.path)).toEqual([`${FOLDER}/a/b`]);
+  });
+
+  it('tells nothing of refused files that were there at the start, until one grows', async () => {
+    const h = harness([['a\nb', 5]]);
+    await h.engine.start();
+    await h.beat();
+    await h.beat();
+    expect(h.failures).toEqual([]);
+    h.folder.put('a\nb', 6);
+    await h.beat();
+    expect(h.failures.map((f) => f.name)).toEqual(['a[U+000A]b']);
+  });
+
+  it('tells a refused file again once it has left the folder and come back', async () => {
+    const h = harness();
+    await h.engine.start();
+    h.folder.put('a\nb', 5);
+    await h.beat();
+    await h.beat();
+    h.folder.remove('a\nb');
+    await h.beat();
+    expect(h.failures).toHaveLength(1);
+    h.folder.put('a\nb', 5);
+    await h.beat();
+    await h.beat();
+    expect(h.failures).toHaveLength(2);
+    expect(h.core.callsOf('download_remote_file')).toEqual([]);
+  });
+
+  it('refuses a name in a direct call too, before asking for anything', async () => {
+    const h = harness();
+    await h.engine.start();
+    const row = await h.engine.downloadOne({ name: 'a\u202eb', size: 3, path: `${FOLDER}/a` });
+    expect(row).toMatchObject({ title: 'File name not allowed', name: 'a[U+202E]b' });
+    expect(h.core.callsOf('download_remote_file')).toEqual([]);
+  });
+});
+
+describe('refusedInFolders', () => {
+  const entry = (path: string): RemoteEntry => ({
+    name: path.slice(path.lastIndexOf('/') + 1),
+    path,
+    size: 1,
+  });
+  it.each<[string, string[], [number, string][]]>([
+    ['one name in two folders', ['/S/a/x', '/S/b/x'], []],
+    ['a name twice in one folder', ['/S/a/x', '/S/a/x'], [[1, 'taken']]],
+    ['a repeat after another folder', ['/S/a/x', '/S/b/x', '/S/a/x'], [[2, 'taken']]],
+    ['a folder and a file of the same name', ['/S/x', '/S/x/x'], []],
+    ['an unsafe name in one folder only', ['/S/a/x', '/S/b/a\u202eb'], [[1, 'direction']]],
+  ])('%s', (_case, paths, expected) => {
+    const files = paths.map(entry);
+    expect([...refusedInFolders(files)]).toEqual(expected);
   });
 });
 

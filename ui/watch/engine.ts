@@ -8,9 +8,16 @@ import {
   type SettingsStore,
   type WatchSettings,
 } from '../session';
-import { isFolderEntry, type RemoteEntry, type StorageClient } from '../storage';
+import {
+  isFolderEntry,
+  nameProblem,
+  refusedNames,
+  type NameRefusal,
+  type RemoteEntry,
+  type StorageClient,
+} from '../storage';
 import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
-import { makeFailure, type DownloadFailure } from './failures';
+import { makeFailure, makeRefusal, type DownloadFailure } from './failures';
 import { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
 import { isOutage } from './outage';
 import { progressed, startedTransfer, type Transfer } from './transfers';
@@ -103,6 +110,29 @@ export function isNewOrGrown(file: Pick<RemoteEntry, 'path' | 'size'>, seen: See
   return file.size > known;
 }
 
+/**
+ * Refusals of a listing that may span several folders: a name may repeat across folders of a
+ * tree, never within one. Each folder's files come out of the listing together and in order.
+ */
+export function refusedInFolders(files: readonly RemoteEntry[]): Map<number, NameRefusal> {
+  const byFolder = new Map<string, number[]>();
+  files.forEach((file, index) => {
+    const { name, path } = file;
+    // A name that is no text is refused whatever its folder, so any key does for it.
+    const folder = typeof name === 'string' ? path.slice(0, path.length - name.length) : '';
+    const indexes = byFolder.get(folder);
+    if (indexes === undefined) byFolder.set(folder, [index]);
+    else indexes.push(index);
+  });
+  const refused = new Map<number, NameRefusal>();
+  for (const indexes of byFolder.values()) {
+    for (const [at, refusal] of refusedNames(indexes.map((index) => files[index]?.name))) {
+      refused.set(indexes[at], refusal);
+    }
+  }
+  return refused;
+}
+
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
   if (typeof error === 'string') return error;
@@ -154,6 +184,11 @@ export class WatchEngine {
   #treeLimit: TreeLimit | null = null;
   /** Subfolders already reported as not followed in this run. */
   readonly #skippedTold = new Set<string>();
+  /**
+   * Refused files already reported in this run, by refusal and path; one is told again only
+   * after it has left the listing and come back.
+   */
+  readonly #refusalsTold = new Set<string>();
 
   #polling = false;
   #stopped = false;
@@ -426,10 +461,22 @@ export class WatchEngine {
     if (this.#stopped) return;
     this.#callbacks.onPoll(files.length);
 
+    // Names are settled for the whole listing before anything is fetched, so a refused name
+    // never reaches the core and a later file of the same name never replaces an earlier one.
+    const refused =
+      this.settings.includeSubfolders === true
+        ? refusedInFolders(files)
+        : refusedNames(files.map((file) => file.name));
+    const refusedNow = new Set<string>();
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
     const ready: RemoteEntry[] = [];
-    for (const file of files) {
+    for (const [index, file] of files.entries()) {
+      const refusal = refused.get(index);
+      if (refusal !== undefined) {
+        this.#refuse(file, refusal, refusedNow);
+        continue;
+      }
       const { path, size } = file;
       if (!isNewOrGrown(file, this.seen)) {
         this.pending.delete(path);
@@ -465,8 +512,25 @@ export class WatchEngine {
     for (const path of this.pending.keys()) {
       if (!waitingNow.has(path)) this.pending.delete(path);
     }
+    for (const key of this.#refusalsTold) {
+      if (!refusedNow.has(key)) this.#refusalsTold.delete(key);
+    }
     this.#pump();
     if (this.downloading === 0 && this.pending.size === 0) await this.#markWatched(listedAt);
+  }
+
+  /**
+   * Reports a file whose name is refused, once while it stays listed, and only when it would
+   * otherwise have been fetched: a file that was there when watching started is not news. It is
+   * never marked as seen: it was not fetched, and its path may be that of the file that kept the
+   * name.
+   */
+  #refuse(file: RemoteEntry, refusal: NameRefusal, listed: Set<string>): void {
+    const key = `${refusal}:${file.path}`;
+    listed.add(key);
+    if (this.#refusalsTold.has(key) || !isNewOrGrown(file, this.seen)) return;
+    this.#refusalsTold.add(key);
+    this.#callbacks.onFailure(makeRefusal(refusal, file.name, file.path, this.#now()));
   }
 
   /** Starts queued downloads while fewer than four run. */
@@ -518,10 +582,11 @@ export class WatchEngine {
   /** One download attempt: nothing when it worked (or was only a passing fault), else its row. */
   async downloadOne(file: RemoteEntry): Promise<DownloadFailure | undefined> {
     const { name, path, size } = file;
-    const rowName = name === '' ? path : name;
+    const problem = nameProblem(name);
+    if (problem !== null) return makeRefusal(problem, name, path, this.#now());
     const { localFolder } = this.settings;
     if (typeof localFolder !== 'string' || localFolder.trim() === '') {
-      return makeFailure(rowName, path, NO_LOCAL_FOLDER, this.#now());
+      return makeFailure(name, path, NO_LOCAL_FOLDER, this.#now());
     }
     try {
       let localPath = localTargetPath(localFolder, name);
@@ -586,7 +651,7 @@ export class WatchEngine {
         this.#warn(`[watcher] transient download failure for ${name}: ${message}`);
         return undefined;
       }
-      return makeFailure(rowName, path, message, this.#now());
+      return makeFailure(name, path, message, this.#now());
     }
   }
 

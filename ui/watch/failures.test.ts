@@ -5,6 +5,7 @@ import {
   clearFailureOf,
   extractJsonMessage,
   makeFailure,
+  makeRefusal,
   MAX_FAILURES,
 } from './failures';
 
@@ -153,6 +154,20 @@ describe('classifyFailure', () => {
       SAVE,
     ],
     ['enoent', 'ENOENT: missing', null, 'Could not save file', SAVE],
+    [
+      'the download folder removed under a download',
+      'The download folder was removed during the download: /home/u/In',
+      null,
+      'Could not save file',
+      SAVE,
+    ],
+    [
+      'a removed download folder whose path holds a number',
+      'The download folder was removed during the download: /media/u/disk 404/In',
+      null,
+      'Could not save file',
+      SAVE,
+    ],
     ['poll failed', 'Poll failed', null, 'Could not check watch folder', 'Poll failed'],
     [
       'failed to list without status',
@@ -199,6 +214,36 @@ describe('makeFailure', () => {
   });
 });
 
+describe('makeRefusal', () => {
+  it('builds the row itself, so digits in a name are not read as a status', () => {
+    expect(makeRefusal('control', 'scan 404\n.pdf', '/Storage/In/scan 404\n.pdf', 7)).toEqual({
+      id: '/Storage/In/scan 404\n.pdf:7',
+      name: 'scan 404[U+000A].pdf',
+      path: '/Storage/In/scan 404\n.pdf',
+      message: 'Not downloaded: the name "scan 404[U+000A].pdf" contains a control character.',
+      code: null,
+      title: 'File name not allowed',
+      explanation:
+        'Not downloaded: the name "scan 404[U+000A].pdf" contains a control character. Rename the file in the watch folder to have it downloaded.',
+      at: 7,
+      refused: true,
+    });
+  });
+
+  it.each<[string, Parameters<typeof makeRefusal>, string, string]>([
+    [
+      'a name that is no text',
+      ['notText', { a: 1 }, '/S/{"a":1}'],
+      '{"a":1}',
+      'File name not allowed',
+    ],
+    ['a taken name', ['taken', 'x', '/S/x'], 'x', 'Duplicate file name'],
+  ])('names the row of %s in text', (_case, args, name, title) => {
+    const row = makeRefusal(...args);
+    expect([row.name, row.title]).toEqual([name, title]);
+  });
+});
+
 describe('the failure list', () => {
   const row = (path: string, at: number) => makeFailure(path, path, 'x', at);
 
@@ -220,5 +265,16 @@ describe('the failure list', () => {
     const list = [row('/a', 1), row('/b', 2)];
     expect(clearFailureOf(list, '/a').map((f) => f.path)).toEqual(['/b']);
     expect(clearFailureOf(list, '/c')).toEqual(list);
+  });
+
+  // A second file listed under a taken name shares the first one's path.
+  it('keeps the row of a refused file beside the row of the file that has its path', () => {
+    const taken = makeRefusal('taken', 'x', '/x', 2);
+    let list = addFailure([row('/x', 1)], taken);
+    expect(list.map((f) => f.id)).toEqual(['/x:2', '/x:1']);
+    list = addFailure(list, makeRefusal('taken', 'x', '/x', 3));
+    list = addFailure(list, row('/x', 4));
+    expect(list.map((f) => f.id)).toEqual(['/x:4', '/x:3']);
+    expect(clearFailureOf(list, '/x').map((f) => f.id)).toEqual(['/x:3']);
   });
 });

@@ -1,3 +1,6 @@
+import { shownName, type NameRefusal } from '../storage';
+import { refusalText } from './local-path';
+
 /** One row of the failure list. */
 export interface DownloadFailure {
   id: string;
@@ -9,6 +12,11 @@ export interface DownloadFailure {
   title: string;
   explanation: string;
   at: number;
+  /**
+   * Set on the row of a file that is not downloaded because of its name. It outlives a download
+   * of the same path, which is then another file that has that name.
+   */
+  refused?: true;
 }
 
 export interface FailureClass {
@@ -93,6 +101,16 @@ export function explainStatus(code: string, detail: string): Omit<FailureClass, 
   }
 }
 
+const MISSING_FOLDER: FailureClass = {
+  code: null,
+  title: 'Could not save file',
+  explanation:
+    'The local download folder is missing or the path is invalid. Check that the destination folder still exists, then try again.',
+};
+// The core's words when the local folder disappears under a running download. What follows is a
+// local path, whose digits must not be read as a status.
+const FOLDER_REMOVED = /^the download folder was removed during the download:/i;
+
 export function classifyFailure(message: unknown): FailureClass {
   const trimmed = String(message).trim();
   const text = trimmed === '' ? 'Unknown error' : trimmed;
@@ -102,6 +120,8 @@ export function classifyFailure(message: unknown): FailureClass {
     const code = native[1] ?? '';
     return { code, ...explainStatus(code, (native[2] ?? '').trim()) };
   }
+
+  if (FOLDER_REMOVED.test(text)) return { ...MISSING_FOLDER };
 
   const status = ANY_STATUS.exec(text);
   if (status !== null) return { code: status[0], ...explainStatus(status[0], text) };
@@ -115,12 +135,7 @@ export function classifyFailure(message: unknown): FailureClass {
     };
   }
   if (['no such file or directory', 'os error 2', 'enoent'].some((s) => lower.includes(s))) {
-    return {
-      code: null,
-      title: 'Could not save file',
-      explanation:
-        'The local download folder is missing or the path is invalid. Check that the destination folder still exists, then try again.',
-    };
+    return { ...MISSING_FOLDER };
   }
   if (lower.includes('poll failed') || lower.includes('failed to list')) {
     return { code: null, title: 'Could not check watch folder', explanation: text };
@@ -144,19 +159,56 @@ export function makeFailure(
   };
 }
 
+export const REFUSED_TITLE = {
+  name: 'File name not allowed',
+  taken: 'Duplicate file name',
+} as const;
+
+const RENAME = {
+  name: 'Rename the file in the watch folder to have it downloaded.',
+  taken: 'Rename one of them in the watch folder to have both downloaded.',
+} as const;
+
+/** The row of a listed file that is not downloaded because of its name. */
+export function makeRefusal(
+  refusal: NameRefusal,
+  name: unknown,
+  path: string,
+  at: number = Date.now(),
+): DownloadFailure {
+  const message = refusalText(refusal, name);
+  const kind = refusal === 'taken' ? 'taken' : 'name';
+  return {
+    id: `${path}:${at}`,
+    name: shownName(name),
+    path,
+    message,
+    // Built here rather than classified: a name may hold digits that read as a status.
+    code: null,
+    title: REFUSED_TITLE[kind],
+    explanation: `${message} ${RENAME[kind]}`,
+    at,
+    refused: true,
+  };
+}
+
 export const MAX_FAILURES = 100;
+
+// One row per path, and a refused file's row beside the row of the file that has its path.
+function sameRow(a: DownloadFailure, b: DownloadFailure): boolean {
+  return a.path === b.path && a.refused === b.refused;
+}
 
 /** The list with `failure` at the front, replacing any older row of its path, cut to 100. */
 export function addFailure(
   list: readonly DownloadFailure[],
   failure: DownloadFailure,
 ): DownloadFailure[] {
-  return [failure, ...list.filter((row) => row.path !== failure.path)].slice(0, MAX_FAILURES);
+  return [failure, ...list.filter((row) => !sameRow(row, failure))].slice(0, MAX_FAILURES);
 }
 
 /** The list without the row of a path that has now been downloaded. */
 export function clearFailureOf(list: readonly DownloadFailure[], path: string): DownloadFailure[] {
-  return list.some((row) => row.path === path)
-    ? list.filter((row) => row.path !== path)
-    : [...list];
+  const cleared = (row: DownloadFailure) => row.path === path && row.refused !== true;
+  return list.some(cleared) ? list.filter((row) => !cleared(row)) : [...list];
 }

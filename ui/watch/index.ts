@@ -29,11 +29,13 @@ export {
   explainStatus,
   extractJsonMessage,
   makeFailure,
+  makeRefusal,
   MAX_FAILURES,
+  REFUSED_TITLE,
   type DownloadFailure,
   type FailureClass,
 } from './failures';
-export { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
+export { localTargetPath, NO_LOCAL_FOLDER, refusalText, safeFileName } from './local-path';
 export { runLimited } from './run-limited';
 export {
   percentDone,

@@ -4,22 +4,40 @@ import { localTargetPath, safeFileName } from './local-path';
 describe('safeFileName', () => {
   it.each([
     ['report.pdf', 'report.pdf'],
-    ['  spaced name.txt  ', 'spaced name.txt'],
-    ['sub\\x.txt', 'x.txt'],
-    ['a/b/c.txt', 'c.txt'],
-    ['./c.txt/.', 'c.txt'],
+    ['  spaced name.txt  ', '  spaced name.txt  '],
     ['..x', '..x'],
-  ])('%j is stored as %j', (name, stored) => {
+    ['mine.doc.part', 'mine.doc.part'],
+  ])('%j is stored as listed', (name, stored) => {
     expect(safeFileName(name)).toBe(stored);
   });
 
-  it.each([
-    ['a/../b.txt', 'Unsafe file name: a/../b.txt'],
-    ['..', 'Unsafe file name: ..'],
-    ['x\\..\\y', 'Unsafe file name: x\\..\\y'],
-    ['', 'Invalid file name: '],
-    [' /./ ', 'Invalid file name:  /./ '],
-    ['bad\0name', 'Invalid file name: bad\0name'],
+  // The texts name the file in a form that cannot break or reorder the row that shows them.
+  it.each<[unknown, string]>([
+    [
+      'a/../b.txt',
+      'Not downloaded: the name "a/../b.txt" contains "/" or "\\", which a file name cannot hold.',
+    ],
+    [
+      'sub\\x.txt',
+      'Not downloaded: the name "sub\\x.txt" contains "/" or "\\", which a file name cannot hold.',
+    ],
+    ['..', 'Not downloaded: ".." is not a file name.'],
+    ['', 'Not downloaded: the listing gives this file an empty name.'],
+    ['bad\0name', 'Not downloaded: the name "bad[U+0000]name" contains a control character.'],
+    ['a\nb', 'Not downloaded: the name "a[U+000A]b" contains a control character.'],
+    [
+      'invoice\u202efdp.exe',
+      'Not downloaded: the name "invoice[U+202E]fdp.exe" contains a character that changes the direction of text, which can disguise the file\'s type.',
+    ],
+    ['x\ud800', 'Not downloaded: the name "x[U+D800]" is not valid Unicode text.'],
+    [
+      'é'.repeat(128),
+      `Not downloaded: the name "${'é'.repeat(128)}" is 256 bytes long; a file name can have at most 255.`,
+    ],
+    [
+      { name: 'x' },
+      'Not downloaded: the listing gives this file a name that is not text ({"name":"x"}).',
+    ],
   ])('%j fails with %j', (name, message) => {
     expect(() => safeFileName(name)).toThrow(new Error(message));
   });
@@ -28,7 +46,7 @@ describe('safeFileName', () => {
 describe('localTargetPath', () => {
   it.each([
     ['/home/u/Downloads', 'a.txt', '/home/u/Downloads/a.txt'],
-    ['/home/u/Downloads///', 'x/etc/passwd', '/home/u/Downloads/passwd'],
+    ['/home/u/Downloads///', ' b', '/home/u/Downloads/ b'],
   ])('%j + %j is %j', (folder, name, path) => {
     expect(localTargetPath(folder, name)).toBe(path);
   });
@@ -38,6 +56,6 @@ describe('localTargetPath', () => {
   });
 
   it('checks the name before the folder', () => {
-    expect(() => localTargetPath('', '../x')).toThrow('Unsafe file name: ../x');
+    expect(() => localTargetPath('', '../x')).toThrow('Not downloaded: the name "../x"');
   });
 });
