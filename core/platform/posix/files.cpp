@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -10,7 +11,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "platform/posix/process.h"
 
@@ -23,9 +27,39 @@ Failure os_failure(int code) {
 
 constexpr const char* kWrittenAttribute = "user.corvella.written";
 
-std::string written_mark(const struct stat& info) {
+std::string hex64(std::uint64_t value) {
+  char text[17] = {};
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Size and modification time tell most edits; the hash tells the careful ones that keep both.
+std::string written_mark(const struct stat& info, std::uint64_t hash) {
   return std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec);
+         std::to_string(info.st_mtim.tv_nsec) + " " + hex64(hash);
+}
+
+// The hash of everything an open file holds, read from its start.
+std::optional<std::uint64_t> hash_of(int fd) {
+  ContentHash hash;
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    hash.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += got;
+  }
+  return hash.value();
+}
+
+std::mutex trace_mutex;
+DurabilityTrace& trace_slot() {
+  static DurabilityTrace trace;
+  return trace;
 }
 
 bool is_unsupported(int error) {
@@ -33,18 +67,81 @@ bool is_unsupported(int error) {
 }
 }  // namespace
 
+void set_durability_trace(DurabilityTrace trace) {
+  std::lock_guard lock(trace_mutex);
+  trace_slot() = std::move(trace);
+}
+
+void trace_durability(const std::string& step) {
+  std::lock_guard lock(trace_mutex);
+  if (trace_slot()) trace_slot()(step);
+}
+
+Status sync_folder_at(int folder_fd, const std::string& label) {
+  if (::fsync(folder_fd) != 0 && errno != EINVAL) return os_failure(errno);
+  trace_durability("fsync-dir " + label);
+  return {};
+}
+
+Status sync_folder(const std::string& path) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_failure(errno);
+  const Status synced = sync_folder_at(fd, path);
+  ::close(fd);
+  return synced;
+}
+
+void ContentHash::add(std::string_view bytes) {
+  length_ += bytes.size();
+  const auto mix = [this](std::uint64_t word) {
+    state_ = (state_ ^ word) * 0xBF58476D1CE4E5B9ULL;
+    state_ ^= state_ >> 31;
+  };
+  while (!bytes.empty() && pending_count_ > 0 && pending_count_ < 8) {
+    pending_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes.front())) << (8 * pending_count_);
+    bytes.remove_prefix(1);
+    if (++pending_count_ == 8) {
+      mix(pending_);
+      pending_ = 0;
+      pending_count_ = 0;
+    }
+  }
+  while (bytes.size() >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data(), 8);  // little-endian hosts only read words this way
+    mix(word);
+    bytes.remove_prefix(8);
+  }
+  for (char c : bytes) {
+    pending_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * pending_count_);
+    ++pending_count_;
+  }
+}
+
+std::uint64_t ContentHash::value() const {
+  std::uint64_t out = (state_ ^ pending_ ^ (length_ * 0x94D049BB133111EBULL)) * 0xBF58476D1CE4E5B9ULL;
+  out ^= out >> 29;
+  out *= 0x94D049BB133111EBULL;
+  return out ^ (out >> 32);
+}
+
 Status create_directories(const std::string& path) {
   // Deepest first, as most file systems' own tools do: only a missing parent is created, so the
   // error reported is the one of the path asked for ("File exists (os error 17)" for a plain file
   // in the way, "Not a directory (os error 20)" for a path through one).
   if (path.empty() || path == "/") return {};
-  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  const auto made_here = [&path]() -> Status {
+    // A new folder is only there for good once its parent's entry is on the disk.
+    const auto slash = path.find_last_of('/', path.find_last_not_of('/'));
+    return sync_folder(slash == 0 ? "/" : path.substr(0, slash));
+  };
+  if (::mkdir(path.c_str(), 0777) == 0) return made_here();
   const int error = errno;
   if (error == ENOENT) {
     const auto slash = path.find_last_of('/', path.find_last_not_of('/'));
     if (slash == std::string::npos) return os_failure(error);
     if (auto parent = create_directories(path.substr(0, slash)); !parent) return parent;
-    if (::mkdir(path.c_str(), 0777) == 0) return {};
+    if (::mkdir(path.c_str(), 0777) == 0) return made_here();
   }
   const int again = errno;
   struct stat info {};
@@ -53,15 +150,22 @@ Status create_directories(const std::string& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return os_failure(errno);
-  return OutputFile(fd);
+  OutputFile file(fd);
+  file.name_ = std::filesystem::path(path).filename().string();
+  return file;
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
+    name_ = std::move(other.name_);
+    hash_ = other.hash_;
+    hash_known_ = other.hash_known_;
+    written_ = other.written_;
+    flushed_ = other.flushed_;
     other.fd_ = -1;
   }
   return *this;
@@ -72,6 +176,7 @@ OutputFile::~OutputFile() {
 }
 
 Status OutputFile::write(std::string_view bytes) {
+  hash_.add(bytes);
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0) {
@@ -101,13 +206,14 @@ void OutputFile::start_writeback() {
 
 bool OutputFile::mark_written() {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return false;
-  const std::string mark = written_mark(info);
+  if (!hash_known_ || ::fstat(fd_, &info) != 0) return false;
+  const std::string mark = written_mark(info, hash_.value());
   return ::fsetxattr(fd_, kWrittenAttribute, mark.data(), mark.size(), 0) == 0;
 }
 
 Status OutputFile::sync() {
   if (::fsync(fd_) != 0) return os_failure(errno);
+  trace_durability("fsync " + name_);
   return {};
 }
 
@@ -164,6 +270,8 @@ Result<Folder> Folder::walk(const std::string& path, const std::string& own_root
     if (next < 0 && errno == ENOENT && create) {
       if (::mkdirat(folder.fd_, name.c_str(), 0777) == 0) {
         made = true;
+        // A new folder is only there for good once its parent's entry is on the disk.
+        (void)sync_folder_at(folder.fd_, walked.substr(0, walked.size() - name.size() - 1));
       } else if (errno != EEXIST) {
         const int error = errno;
         folder.remove_created_if_empty();
@@ -222,15 +330,56 @@ void Folder::release() {
   created_.clear();
 }
 
-Result<OutputFile> Folder::create_fresh(const std::string& name) {
+Result<OutputFile> Folder::create_fresh(const std::string& name, unsigned mode) {
   if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) return os_failure(errno);
-  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return os_failure(errno);
-  return OutputFile(fd);
+  OutputFile file(fd);
+  file.name_ = name;
+  // The umask may only take bits away; an owner-only file stays owner-only whatever it allows.
+  if (mode != 0666 && ::fchmod(fd, mode) != 0) return os_failure(errno);
+  return file;
+}
+
+Status Folder::sync() {
+  return sync_folder_at(fd_, path_);
+}
+
+Status Folder::put_in_place(OutputFile& file, const std::string& from, const std::string& to) {
+  if (auto synced = file.sync(); !synced) return synced;
+  if (auto closed = file.close(); !closed) return closed;
+  if (auto renamed = rename(from, to); !renamed) return renamed;
+  return sync();
+}
+
+std::vector<std::string> Folder::plain_files() const {
+  std::vector<std::string> names;
+  const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    if (::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::pair<std::uint64_t, std::uint64_t> Folder::identity() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return {0, 0};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Status Folder::rename(const std::string& from, const std::string& to) {
   if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return os_failure(errno);
+  trace_durability("rename " + from + " " + to);
   return {};
 }
 
@@ -267,14 +416,26 @@ void remove_file_quietly(const std::string& path) {
 }
 
 Result<OutputFile> Folder::open_to_continue(const std::string& name, std::uint64_t size) {
-  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(fd_, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return os_failure(errno);
   OutputFile file(fd, size);
+  file.name_ = name;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return os_failure(errno);
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size ||
       ::lseek(fd, 0, SEEK_END) < 0) {
     return fail("the partial file is not as it was left");
+  }
+  // The mark's hash covers the whole file, so the part already there is read once more.
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0; at < static_cast<off_t>(size);) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got <= 0) {
+      file.hash_known_ = false;
+      break;
+    }
+    file.hash_.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += got;
   }
   return file;
 }
@@ -300,8 +461,15 @@ WrittenByUs Folder::written_by_us(const std::string& name) const {
     const ssize_t length = ::fgetxattr(fd, kWrittenAttribute, buffer.data(), buffer.size());
     if (length < 0) {
       answer = is_unsupported(errno) ? WrittenByUs::unknown : WrittenByUs::no;
-    } else if (std::string_view(buffer.data(), static_cast<std::size_t>(length)) == written_mark(info)) {
-      answer = WrittenByUs::yes;
+    } else {
+      const std::string_view mark(buffer.data(), static_cast<std::size_t>(length));
+      // Size and time first: a plain edit is told without reading the file.
+      const std::string stamp = written_mark(info, 0);
+      const std::string_view prefix(stamp.data(), stamp.size() - 16);
+      if (mark.starts_with(prefix)) {
+        const auto hash = hash_of(fd);
+        if (hash && mark == written_mark(info, *hash)) answer = WrittenByUs::yes;
+      }
     }
   }
   ::close(fd);
