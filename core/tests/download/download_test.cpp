@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "download/download.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,22 @@ TEST_F(DownloadTest, APairXAndXPartBothLandByteForByte) {
   EXPECT_EQ(read_file(dir / "In" / "report.pdf"), "the report");
   EXPECT_EQ(read_file(dir / "In" / "report.pdf.part"), "a file of its own");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "In"), fs::directory_iterator()), 2);
+}
+
+// A download that answered is on the disk: the seen map saved after it can never be ahead of the
+// folder after a power loss.
+TEST_F(DownloadTest, TheFileIsFlushedRenamedAndItsFolderFlushedBeforeTheAnswer) {
+  std::vector<std::string> steps;
+  platform::set_durability_trace([&steps](const std::string& step) { steps.push_back(step); });
+  const bool done = download(proxied("body=durable")).ok();
+  steps.emplace_back("answered");
+  platform::set_durability_trace({});
+  ASSERT_TRUE(done);
+  const std::string temporary = temporary_of(dir / "In" / "a.txt").filename().string();
+  // The folder "In" is new: flushed into its parent first.
+  EXPECT_EQ(steps, (std::vector<std::string>{"fsync-dir " + dir.string(), "fsync " + temporary,
+                                             "rename " + temporary + " a.txt",
+                                             "fsync-dir " + (dir / "In").string(), "answered"}));
 }
 
 // The longest name a file system takes still has room for its temporary beside it.
@@ -680,6 +698,27 @@ TEST_F(DownloadTest, AUsersOwnFileIsKeptBesideTheNewOneAndOursIsReplaced) {
   EXPECT_EQ(read_file(*first->localCopyPath), "mine");
   EXPECT_EQ(read_file(target), "three");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "In"), fs::directory_iterator()), 3);
+}
+
+// A careful edit keeps the size and puts the modification time back; the file is still the user's.
+TEST_F(DownloadTest, AnEditThatKeepsSizeAndTimeIsStillKept) {
+  const fs::path target = dir / "In" / "a.txt";
+  ASSERT_TRUE(fetch(proxied("body=one%20two")).ok());
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  {
+    std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file << "TWO";
+  }
+  const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times.data(), 0), 0);
+
+  auto next = fetch(proxied("body=three"));
+  ASSERT_TRUE(next.ok()) << next.error();
+  ASSERT_TRUE(next->localCopyPath.has_value());
+  EXPECT_EQ(read_file(*next->localCopyPath), "one TWO");
+  EXPECT_EQ(read_file(target), "three");
 }
 
 }  // namespace
