@@ -91,36 +91,47 @@ Status sync_folder(const std::string& path) {
   return synced;
 }
 
+// Four independent lanes over 32-byte blocks, so the multiplications overlap instead of waiting
+// on each other; a tail shorter than a block waits in `pending_` for the next piece.
 void ContentHash::add(std::string_view bytes) {
   length_ += bytes.size();
-  const auto mix = [this](std::uint64_t word) {
-    state_ = (state_ ^ word) * 0xBF58476D1CE4E5B9ULL;
-    state_ ^= state_ >> 31;
-  };
-  while (!bytes.empty() && pending_count_ > 0 && pending_count_ < 8) {
-    pending_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes.front())) << (8 * pending_count_);
-    bytes.remove_prefix(1);
-    if (++pending_count_ == 8) {
-      mix(pending_);
-      pending_ = 0;
-      pending_count_ = 0;
+  const auto mix_block = [this](const char* block) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block + 8 * lane, 8);  // the host's byte order: marks never leave the machine
+      lanes_[lane] = (lanes_[lane] ^ word) * 0xBF58476D1CE4E5B9ULL;
+      lanes_[lane] ^= lanes_[lane] >> 31;
     }
+  };
+  if (pending_count_ > 0) {
+    const std::size_t take = std::min(bytes.size(), pending_.size() - pending_count_);
+    std::memcpy(pending_.data() + pending_count_, bytes.data(), take);
+    pending_count_ += take;
+    bytes.remove_prefix(take);
+    if (pending_count_ < pending_.size()) return;
+    mix_block(pending_.data());
+    pending_count_ = 0;
   }
-  while (bytes.size() >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data(), 8);  // little-endian hosts only read words this way
-    mix(word);
-    bytes.remove_prefix(8);
+  while (bytes.size() >= pending_.size()) {
+    mix_block(bytes.data());
+    bytes.remove_prefix(pending_.size());
   }
-  for (char c : bytes) {
-    pending_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * pending_count_);
-    ++pending_count_;
-  }
+  std::memcpy(pending_.data(), bytes.data(), bytes.size());
+  pending_count_ = bytes.size();
 }
 
 std::uint64_t ContentHash::value() const {
-  std::uint64_t out = (state_ ^ pending_ ^ (length_ * 0x94D049BB133111EBULL)) * 0xBF58476D1CE4E5B9ULL;
-  out ^= out >> 29;
+  std::uint64_t out = length_ * 0x94D049BB133111EBULL;
+  const auto fold = [&out](std::uint64_t word) {
+    out = (out ^ word) * 0xBF58476D1CE4E5B9ULL;
+    out ^= out >> 29;
+  };
+  for (const auto lane : lanes_) fold(lane);
+  for (std::size_t at = 0; at < pending_count_; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pending_.data() + at, std::min<std::size_t>(8, pending_count_ - at));
+    fold(word);
+  }
   out *= 0x94D049BB133111EBULL;
   return out ^ (out >> 32);
 }

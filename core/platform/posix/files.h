@@ -2,6 +2,7 @@
 // File-system steps of the core, with failures as the system's own text ("... (os error N)").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,10 +36,11 @@ class ContentHash {
   [[nodiscard]] std::uint64_t value() const;
 
  private:
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+  std::array<std::uint64_t, 4> lanes_{0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                                      0x27D4EB2F165667C5ULL};
   std::uint64_t length_ = 0;
-  std::uint64_t pending_ = 0;  // bytes of an unfinished 8-byte word
-  unsigned pending_count_ = 0;
+  std::array<char, 32> pending_{};  // bytes of an unfinished block
+  std::size_t pending_count_ = 0;
 };
 
 // A file opened for writing from scratch: a new name, never an existing file or a link (created

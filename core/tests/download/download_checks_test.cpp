@@ -7,6 +7,7 @@
 
 #include "download/download.h"
 #include "download/rules.h"
+#include "platform/posix/files.h"
 #include "platform/posix/temporaries.h"
 
 namespace corvella::download {
@@ -277,3 +278,37 @@ TEST(DownloadRulesTest, LocalCopyNames) {
 
 }  // namespace
 }  // namespace corvella::download
+
+namespace corvella::platform {
+namespace {
+
+// The mark's hash is taken while a download streams in pieces of any size and again later by
+// reading the file: both must agree, and a changed byte anywhere must show.
+TEST(ContentHashTest, TheSameBytesGiveTheSameValueHoweverTheyAreCut) {
+  std::string bytes(1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+  ContentHash whole;
+  whole.add(bytes);
+  for (const std::size_t piece : {1, 3, 7, 8, 31, 32, 33, 64, 999}) {
+    ContentHash cut;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      cut.add(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(cut.value(), whole.value()) << piece;
+  }
+  for (const std::size_t changed : {0, 31, 32, 500, 999}) {
+    std::string other = bytes;
+    other[changed] = static_cast<char>(other[changed] ^ 1);
+    ContentHash hash;
+    hash.add(other);
+    EXPECT_NE(hash.value(), whole.value()) << changed;
+  }
+  // A trailing zero byte is not the same file as one without it.
+  ContentHash shorter;
+  shorter.add(std::string_view(bytes).substr(0, 999));
+  ContentHash longer;
+  longer.add(bytes.substr(0, 999) + std::string(2, '\0'));
+  EXPECT_NE(shorter.value(), longer.value());
+}
+
+}  // namespace
+}  // namespace corvella::platform
