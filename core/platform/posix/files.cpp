@@ -3,12 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,15 @@ std::optional<std::uint64_t> hash_of(int fd) {
   return hash.value();
 }
 
+// The user's umask once the process's own is private; -1 while the process keeps the user's.
+std::atomic<int> saved_user_umask{-1};
+
+// Gives something made for the user the permissions the user's umask would have given it.
+void apply_user_umask(int fd, unsigned mode) {
+  const int user = saved_user_umask.load();
+  if (user >= 0) (void)::fchmod(fd, mode & ~static_cast<unsigned>(user));
+}
+
 std::mutex trace_mutex;
 DurabilityTrace& trace_slot() {
   static DurabilityTrace trace;
@@ -66,6 +77,33 @@ bool is_unsupported(int error) {
   return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 }  // namespace
+
+void use_private_umask() {
+  const mode_t user = ::umask(077);
+  saved_user_umask.store(static_cast<int>(user));
+}
+
+Status make_owner_only(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return os_failure(errno);
+    if (auto made = create_directories(path); !made) return made;
+    if (::chmod(path.c_str(), 0700) != 0) return os_failure(errno);
+    return {};
+  }
+  if (S_ISLNK(info.st_mode)) return {};  // the user's own arrangement
+  const auto fix = [](const char* name, const struct stat* entry, int kind, struct FTW*) {
+    if (kind == FTW_D || kind == FTW_DP) {
+      (void)::chmod(name, 0700);
+    } else if (kind == FTW_F && S_ISREG(entry->st_mode)) {
+      (void)::chmod(name, entry->st_mode & 0600);
+    }
+    return 0;
+  };
+  // Folders first (pre-order), so a folder that was closed to us opens before its entries.
+  if (::nftw(path.c_str(), fix, 16, FTW_PHYS) != 0) return os_failure(errno);
+  return {};
+}
 
 void set_durability_trace(DurabilityTrace trace) {
   std::lock_guard lock(trace_mutex);
@@ -165,6 +203,7 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
   if (fd < 0) return os_failure(errno);
   OutputFile file(fd);
   file.name_ = std::filesystem::path(path).filename().string();
+  apply_user_umask(fd, 0666);
   return file;
 }
 
@@ -302,6 +341,7 @@ Result<Folder> Folder::walk(const std::string& path, const std::string& own_root
       return os_failure(error == ENOTDIR && last ? EEXIST : error);
     }
     if (made) {
+      apply_user_umask(next, 0777);
       folder.created_.push_back({folder.fd_, name});
     } else {
       ::close(folder.fd_);
@@ -347,8 +387,7 @@ Result<OutputFile> Folder::create_fresh(const std::string& name, unsigned mode) 
   if (fd < 0) return os_failure(errno);
   OutputFile file(fd);
   file.name_ = name;
-  // The umask may only take bits away; an owner-only file stays owner-only whatever it allows.
-  if (mode != 0666 && ::fchmod(fd, mode) != 0) return os_failure(errno);
+  apply_user_umask(fd, mode);
   return file;
 }
 

@@ -17,6 +17,17 @@ namespace corvella::platform {
 // Each folder made is flushed into its parent.
 Status create_directories(const std::string& path);
 
+// Makes everything the process and the programs it starts (the web engine's processes) create
+// owner-only, whatever the user's umask; files and folders made for the user (downloads, their
+// folders, the start-at-login entry) still get the permissions the user's own umask gives. Call
+// once at start, before any other thread or process exists.
+void use_private_umask();
+
+// Makes `path` an owner-only folder: created 0700 (and flushed into its parent) when missing,
+// else set to 0700 with every folder below it 0700 and every file 0600. Links are left as they
+// are and never followed.
+Status make_owner_only(const std::string& path);
+
 // Hears every step that makes a file durable ("fsync <name>", "rename <from> <to>", "fsync-dir
 // <path>"), in the order they happen; tests use it to check that nothing counts before the disk
 // holds it. Empty to stop listening.
