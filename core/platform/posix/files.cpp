@@ -30,9 +30,10 @@ Failure os_failure(int code) {
 constexpr const char* kWrittenAttribute = "user.corvella.written";
 
 std::string hex64(std::uint64_t value) {
-  char text[17] = {};
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
+  std::array<char, 17> text{};
+  std::snprintf(text.data(), text.size(), "%016llx",
+                static_cast<unsigned long long>(value));  // NOLINT(google-runtime-int)
+  return text.data();
 }
 
 // Size and modification time tell most edits; the hash tells the careful ones that keep both.
@@ -124,7 +125,7 @@ Status sync_folder_at(int folder_fd, const std::string& label) {
 Status sync_folder(const std::string& path) {
   const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return os_failure(errno);
-  const Status synced = sync_folder_at(fd, path);
+  Status synced = sync_folder_at(fd, path);
   ::close(fd);
   return synced;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/temporaries.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,9 +29,10 @@ std::uint64_t name_hash(std::string_view name) {
 }  // namespace
 
 std::string temporary_name_for(std::string_view target_name) {
-  char digits[kHashDigits + 1] = {};
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(name_hash(target_name)));
-  return "." + std::string(digits) + std::string(kTemporarySuffix);
+  std::array<char, kHashDigits + 1> digits{};
+  std::snprintf(digits.data(), digits.size(), "%016llx",
+                static_cast<unsigned long long>(name_hash(target_name)));  // NOLINT(google-runtime-int)
+  return "." + std::string(digits.data()) + std::string(kTemporarySuffix);
 }
 
 std::string temporary_path_for(const std::string& local_path) {
