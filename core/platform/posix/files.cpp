@@ -84,6 +84,12 @@ void use_private_umask() {
   saved_user_umask.store(static_cast<int>(user));
 }
 
+std::optional<unsigned> user_umask() {
+  const int user = saved_user_umask.load();
+  if (user < 0) return std::nullopt;
+  return static_cast<unsigned>(user);
+}
+
 Status make_owner_only(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {

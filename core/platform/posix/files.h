@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ Status create_directories(const std::string& path);
 // folders, the start-at-login entry) still get the permissions the user's own umask gives. Call
 // once at start, before any other thread or process exists.
 void use_private_umask();
+// The user's own umask once the process's is private; programs started for the user get it back.
+[[nodiscard]] std::optional<unsigned> user_umask();
 
 // Makes `path` an owner-only folder: created 0700 (and flushed into its parent) when missing,
 // else set to 0700 with every folder below it 0700 and every file 0600. Links are left as they
