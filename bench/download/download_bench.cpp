@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   const fs::path ca = dir / "ca.pem";
   std::ofstream(ca) << server.ca_pem();
 
-  // The program's path: checks, attempts, the ".part" file, fsync and rename.
+  // The program's path: checks, attempts, the temporary file, fsync, rename and the folder's fsync.
   auto downloader = std::make_shared<corvella::download::Downloader>(
       server.client_config(), "corvella.test",
       [](std::chrono::milliseconds delay, std::function<void()> task) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Soak run of the whole program against the stand-ins: files arrive in the watched folder over a
 // stretch of time while a share of the downloads fail transiently at random. At the end every file
-// must be on disk exactly once and byte-identical, with no ".part" left, and the program's memory
+// must be on disk exactly once and byte-identical, with no temporary file left, and the program's memory
 // should be flat. Prints the figures. Not part of the test command:
 //
 //   ./scripts/build.sh test
@@ -78,7 +78,7 @@ try {
   memory.push(memoryMiB());
 
   const present = readdirSync(local);
-  const parts = present.filter((name) => name.endsWith('.part'));
+  const parts = present.filter((name) => name.endsWith('.corvella-tmp'));
   const missing = [...expected.keys()].filter((name) => !present.includes(name));
   const different = [...expected].filter(
     ([name, digest]) => present.includes(name) && sha(readFileSync(path.join(local, name))) !== digest,
@@ -87,7 +87,7 @@ try {
     .since(0)
     .filter((entry) => /\/files\?/.test(entry.url ?? entry.path ?? '') && (entry.status ?? 200) === 200).length;
   console.log(`files: ${files} over ${minutes} min, transient faults injected: ${injected} (${faulty.join(' ')})`);
-  console.log(`on disk: ${present.length - parts.length}, missing: ${missing.length}, different: ${different.length}, .part left: ${parts.length}`);
+  console.log(`on disk: ${present.length - parts.length}, missing: ${missing.length}, different: ${different.length}, temporaries left: ${parts.length}`);
   console.log(`file responses logged by the stand-ins (proxy and storage server each log one per download): ${downloads}`);
   console.log(`program memory (MiB, with its web processes): ${memory.map((m) => m.toFixed(0)).join(' ')}`);
   if (missing.length > 0) console.log(`missing: ${missing.join(' ')}; faults left: ${JSON.stringify(standins.faults.list())}`);

@@ -10,6 +10,7 @@
 #include "download/rules.h"
 #include "platform/gtk/gtk_instance.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/posix/files.h"
 
 namespace corvella::build {
 std::string_view dev_server_certificate();  // generated; empty in release builds
@@ -26,6 +27,8 @@ constexpr bool kAutomationAllowed = false;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any thread or web engine process exists: what the program keeps is the user's.
+  corvella::platform::use_private_umask();
   const corvella::AppIdentity identity;
   const std::string_view program = argc > 0 ? argv[0] : "corvella-autodownload";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -83,7 +86,8 @@ int main(int argc, char** argv) {
   const int code = app.run();
   // Reached on Quit. Downloads in flight may still be running on their workers; ending the process
   // here, without running destructors under them, ends at once and avoids a race at shutdown.
-  // A download in flight leaves at most its ".part" file; the target is only ever renamed into place.
+  // A download in flight leaves at most its temporary file; the target is only ever renamed into
+  // place, and the next run clears the temporary.
   std::fflush(nullptr);
   std::_Exit(code);
 }

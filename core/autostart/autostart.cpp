@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "autostart/autostart.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/posix/files.h"
+#include "platform/posix/temporaries.h"
 
 namespace corvella {
 
@@ -54,20 +56,25 @@ bool autostart_enabled(const AutostartConfig& config) {
 }
 
 Status set_autostart(const AutostartConfig& config, bool enabled) {
-  const std::string path = autostart_path(config);
+  // The user's configuration folder is theirs, wherever their own links put it; a link at the
+  // autostart folder itself is not followed.
+  const std::string own_root = std::filesystem::path(config.dir).parent_path().string();
+  const std::string name = config.identifier + ".desktop";
   if (!enabled) {
-    platform::remove_file_quietly(path);
-    if (platform::file_exists(path)) return fail("cannot remove " + path);
-    return {};
+    auto folder = platform::Folder::open_existing(config.dir, own_root);
+    if (!folder) return {};  // no folder, no entry
+    folder->remove_quietly(name);
+    if (folder->exists(name)) return fail("cannot remove " + autostart_path(config));
+    return folder->sync();
   }
-  if (auto made = platform::create_directories(config.dir); !made) return made;
-  const std::string temporary = path + ".part";
-  auto file = platform::OutputFile::create(temporary);
+  auto folder = platform::Folder::open_or_create(config.dir, own_root);
+  if (!folder) return fail(folder.error());
+  const std::string temporary = platform::temporary_name_for(name);
+  auto file = folder->create_fresh(temporary);
   if (!file) return fail(file.error());
   Status written = file->write(autostart_entry(config));
-  if (written) written = file->close();
-  if (written) written = platform::rename_file(temporary, path);
-  if (!written) platform::remove_file_quietly(temporary);
+  if (written) written = folder->put_in_place(*file, temporary, name);
+  if (!written) folder->remove_quietly(temporary);
   return written;
 }
 

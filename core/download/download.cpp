@@ -11,6 +11,7 @@
 #include "net/text_decode.h"
 #include "platform/posix/files.h"
 #include "platform/posix/process.h"
+#include "platform/posix/temporaries.h"
 
 namespace corvella::download {
 
@@ -32,11 +33,11 @@ std::tm local_time_now() {
   return out;
 }
 
-// Streams the body of a successful response into the ".part" file, counting bytes as they come;
+// Streams the body of a successful response into the temporary file, counting bytes as they come;
 // keeps the body of any other status as text for the error. The folder is reached without
-// following links and held open, so the rename lands beside the ".part" file that was written.
-// When the rest of a file was asked for, only a 206 that continues exactly where the ".part" file
-// ends is appended to it.
+// following links and held open, so the rename lands beside the temporary file that was written.
+// When the rest of a file was asked for, only a 206 of the same version that continues exactly
+// where the temporary file ends is appended to it.
 class PartFileSink final : public net::ResponseSink {
  public:
   PartFileSink(const DownloadArgs& args, PartialBody& partial, bool asked_rest, const AttemptHooks& hooks,
@@ -47,7 +48,7 @@ class PartFileSink final : public net::ResponseSink {
         hooks_(hooks),
         expected_(expected) {
     const std::string& local_path = args.localPath;
-    const std::filesystem::path part(part_path_for(local_path));
+    const std::filesystem::path part(platform::temporary_path_for(local_path));
     folder_path_ = part.parent_path().string();
     part_name_ = part.filename().string();
     target_name_ = std::filesystem::path(local_path).filename().string();
@@ -63,7 +64,12 @@ class PartFileSink final : public net::ResponseSink {
     auto folder = platform::Folder::open_or_create(folder_path_, own_root_);
     if (!folder) return fail(folder.error());
     folder_.emplace(std::move(folder.value()));
-    if (asked_rest_ && head.status == 206) return continue_part();
+    platform::remove_leftovers_once(*folder_);
+    if (head.status == 206) {
+      if (asked_rest_) return continue_part();
+      // Part of a file nobody asked for cannot be told from the whole of it.
+      return fail("Incomplete download: the server sent part of the file unasked");
+    }
     // A whole answer: the file starts again from zero, and this answer may be resumed later.
     partial_ = PartialBody{};
     partial_.total = head.content_length.value_or(0);
@@ -79,6 +85,9 @@ class PartFileSink final : public net::ResponseSink {
       error_body_.append(chunk);
       return {};
     }
+    if (range_length_ && received_ + chunk.size() > *range_length_) {
+      return fail("Incomplete download: the server sent more than the part it announced");
+    }
     if (auto written = file_->write(chunk); !written) {
       write_failed_ = true;
       return written;
@@ -90,13 +99,15 @@ class PartFileSink final : public net::ResponseSink {
 
   [[nodiscard]] bool succeeded() const { return head_.status >= 200 && head_.status <= 299; }
   [[nodiscard]] const net::ResponseHead& head() const { return head_; }
-  // Bytes of the whole file in the ".part" file so far.
+  // Bytes of the whole file in the temporary file so far.
   [[nodiscard]] std::uint64_t received() const { return base_ + received_; }
   [[nodiscard]] std::uint64_t received_now() const { return received_; }
   [[nodiscard]] bool resumed() const { return base_ > 0; }
   [[nodiscard]] const std::string& error_body() const { return error_body_; }
-  // The answer to the Range could not continue the ".part" file.
+  // The answer to the Range could not continue the temporary file.
   [[nodiscard]] bool refused_rest() const { return refused_rest_; }
+  // The bytes a 206 announced in its Content-Range, when this answer is one.
+  [[nodiscard]] std::optional<std::uint64_t> range_length() const { return range_length_; }
   [[nodiscard]] std::optional<std::uint64_t> total() const {
     if (partial_.total > 0) return partial_.total;
     if (expected_) return expected_;
@@ -104,8 +115,9 @@ class PartFileSink final : public net::ResponseSink {
   }
 
   // Records what was written, makes the bytes durable, checks them, keeps a user's own file
-  // aside and renames the ".part" file over the target; the target changes in this one step or
-  // not at all.
+  // aside and renames the temporary file over the target; the target changes in this one step or
+  // not at all. The folder is flushed before the answer, so whoever records the file as arrived
+  // is never ahead of the disk.
   Result<DownloadOutcome> finish(const AttemptHooks& hooks) {
     (void)file_->mark_written();
     if (auto synced = file_->sync(); !synced) return fail(synced.error());
@@ -127,10 +139,11 @@ class PartFileSink final : public net::ResponseSink {
     if (auto renamed = folder_->rename(part_name_, target_name_); !renamed) {
       return folder_->is_removed() ? folder_gone() : fail(renamed.error());
     }
+    if (auto synced = folder_->sync(); !synced) return fail(synced.error());
     return outcome;
   }
 
-  // After a broken transfer: keeps the ".part" file when the next attempt can continue it.
+  // After a broken transfer: keeps the temporary file when the next attempt can continue it.
   void keep_or_discard() {
     if (!write_failed_ && file_) partial_.bytes = received();
     if (!write_failed_ && file_ && partial_.resumable()) {
@@ -141,7 +154,7 @@ class PartFileSink final : public net::ResponseSink {
     discard();
   }
 
-  // Leaves nothing of this attempt behind: the ".part" file and any folder made for it, if empty.
+  // Leaves nothing of this attempt behind: the temporary file and any folder made for it, if empty.
   void discard() {
     file_.reset();
     partial_ = PartialBody{};
@@ -190,13 +203,25 @@ class PartFileSink final : public net::ResponseSink {
     return std::string(head.header("last-modified").value_or(""));
   }
 
+  // The same version: a proxy that ignores If-Range may answer a changed file with 206, and its
+  // tail must never be spliced onto the old head.
+  [[nodiscard]] bool same_version() const {
+    const auto etag = head_.header("etag");
+    if (partial_.validator.starts_with('"')) return etag && *etag == partial_.validator;
+    const auto date = head_.header("last-modified");
+    return date && *date == partial_.validator && (!etag || etag->starts_with("W/") || etag->empty());
+  }
+
   Status continue_part() {
     const auto range = parse_content_range(head_.header("content-range").value_or(""));
-    if (!range || range->first != partial_.bytes || range->total != partial_.total ||
-        range->last + 1 != range->total) {
+    const bool length_fits =
+        range && (!head_.content_length || *head_.content_length == range->last - range->first + 1);
+    if (!range || !length_fits || range->first != partial_.bytes || range->total != partial_.total ||
+        range->last + 1 != range->total || !same_version()) {
       refused_rest_ = true;
       return fail("the server answered another part of the file");
     }
+    range_length_ = range->last - range->first + 1;
     auto file = folder_->open_to_continue(part_name_, partial_.bytes);
     if (!file.ok()) {
       refused_rest_ = true;
@@ -222,12 +247,13 @@ class PartFileSink final : public net::ResponseSink {
   std::uint64_t received_ = 0;
   bool write_failed_ = false;
   bool refused_rest_ = false;
+  std::optional<std::uint64_t> range_length_;
   std::string error_body_;
 };
 
-// Removes a ".part" file kept for a next attempt that will not come; never through a link.
+// Removes a temporary file kept for a next attempt that will not come; never through a link.
 void remove_part_file(const DownloadArgs& args) {
-  const std::filesystem::path part(part_path_for(args.localPath));
+  const std::filesystem::path part(platform::temporary_path_for(args.localPath));
   auto folder = platform::Folder::open_existing(part.parent_path().string(), args.localRoot.value_or(""));
   if (folder) folder->remove_quietly(part.filename().string());
 }
@@ -260,6 +286,9 @@ Result<CheckedDownload> check_download(DownloadArgs args, std::string_view servi
     if (auto root = validate_local_path(*args.localRoot); !root) return fail(root.error());
     if (!is_below(args.localPath, *args.localRoot)) return fail("Download path is outside the local folder");
   }
+  if (platform::is_temporary_name(std::filesystem::path(args.localPath).filename().string())) {
+    return fail("Download path has the form of the program's temporary files");
+  }
 
   auto url = net::parse_url(args.downloadUrl);
   if (!url) return fail("Invalid download URL: " + url.error());
@@ -290,15 +319,6 @@ Result<CheckedDownload> check_download(DownloadArgs args, std::string_view servi
     return fail("Invalid auth mode");
   }
   return CheckedDownload{std::move(args), std::move(url.value()), mode};
-}
-
-std::string part_path_for(const std::string& local_path) {
-  std::filesystem::path path(local_path);
-  // "/a/b/" names the folder b, as the final name of a path usually does.
-  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
-  std::string name = path.filename().string();
-  if (name.empty() || name == "." || name == "..") return (path / "download.part").string();
-  return path.replace_filename(name + ".part").string();
 }
 
 std::optional<ContentRange> parse_content_range(std::string_view text) {
@@ -431,11 +451,12 @@ Result<DownloadOutcome> run_attempt(const CheckedDownload& download, const net::
       sink.discard();
       return fail(std::move(text));
     };
-    if (head.content_length && *head.content_length != 0 && *head.content_length != sink.received_now()) {
+    const auto announced = sink.range_length() ? sink.range_length() : head.content_length;
+    if (announced && (*announced != 0 || sink.range_length()) && *announced != sink.received_now()) {
       // A body that ended early may still be continued by the next attempt.
       sink.keep_or_discard();
       return fail("Incomplete download: got " + std::to_string(received) + " bytes, Content-Length was " +
-                  std::to_string(sink.resumed() ? partial.total : *head.content_length));
+                  std::to_string(sink.resumed() ? partial.total : *announced));
     }
     if (expected && *expected != received) {
       return size_failure("Incomplete download: got " + std::to_string(received) +
@@ -452,7 +473,7 @@ Result<DownloadOutcome> run_attempt(const CheckedDownload& download, const net::
 
 // ---------------------------------------------------------------------------------------------
 
-// Calls for the same local path share its ".part" file, so they run one after another. Keys are
+// Calls for the same local path share its temporary file, so they run one after another. Keys are
 // lexically normalised: "/a//b" and "/a/./b" name the same file.
 struct Downloader::PathQueues {
   std::mutex mutex;

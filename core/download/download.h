@@ -50,10 +50,10 @@ struct DownloadOutcome {
   std::optional<std::string> localCopyPath;  // NOLINT(readability-identifier-naming): the page's key
 };
 
-// What the ".part" file holds between the attempts of one download, so that the next attempt can
-// ask for the rest instead of starting again.
+// What the temporary file holds between the attempts of one download, so that the next attempt
+// can ask for the rest instead of starting again.
 struct PartialBody {
-  std::uint64_t bytes = 0;  // in the ".part" file
+  std::uint64_t bytes = 0;  // in the temporary file
   std::uint64_t total = 0;  // the whole file, as the first answer declared it
   std::string validator;    // that answer's strong ETag, else its Last-Modified
   [[nodiscard]] bool resumable() const { return bytes > 0 && total > bytes && !validator.empty(); }
@@ -69,7 +69,8 @@ struct AttemptHooks {
 inline constexpr std::string_view kCancelledText = "Download cancelled";
 
 // One attempt: credentials, request (the rest only, when `partial` allows), status, size checks,
-// the ".part" file, a user's own file kept aside, and the rename. Blocks the calling thread.
+// the temporary file, a user's own file kept aside, and the rename made durable. Blocks the
+// calling thread.
 [[nodiscard]] Result<DownloadOutcome> run_attempt(const CheckedDownload& download,
                                                   const net::HttpClientConfig& http,
                                                   std::string_view service_domain, PartialBody& partial,
@@ -89,9 +90,6 @@ struct ContentRange {
 // "report.pdf" at 2026-12-14 10:22 -> "report (local copy 2026-12-14 10-22).pdf"; `number` 2 and
 // up tells apart copies made in the same minute.
 [[nodiscard]] std::string local_copy_name(std::string_view name, const std::tm& when, int number = 1);
-
-// "/a/b/report.pdf" -> "/a/b/report.pdf.part"; a path without a final name uses "download".
-[[nodiscard]] std::string part_path_for(const std::string& local_path);
 
 inline constexpr int kAttempts = 4;
 inline constexpr std::chrono::milliseconds kPauseStep{400};
@@ -118,7 +116,7 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
 
   void start(DownloadArgs args, Done done);
   // Cancels every queued or running download of the path; true when there was one. Each fails
-  // with "Download cancelled" and leaves no ".part" file.
+  // with "Download cancelled" and leaves no temporary file.
   bool cancel(const std::string& local_path);
 
  private:

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "local/local_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "download/download.h"
 #include "download/rules.h"
 #include "net/url.h"
 #include "platform/posix/files.h"
 #include "platform/posix/process.h"
+#include "platform/posix/temporaries.h"
 #include "util/base64.h"
 
 namespace corvella::local {
@@ -60,51 +63,37 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
-Status ensure_directory(const std::string& path) {
+// Links up to the folder the user chose (`root`) are theirs and followed; without it, or below
+// it, a symbolic link on the way is refused, so a link planted there never redirects a write.
+Status ensure_directory(const std::string& path, const std::optional<std::string>& root) {
   if (auto valid = download::validate_local_path(path); !valid) return fail(valid.error());
-  return platform::create_directories(path);
+  auto folder = platform::Folder::open_or_create(path, root.value_or("/"));
+  if (!folder) return fail(folder.error());
+  return {};
 }
 
-}  // namespace
-
-std::string temporary_name_for(std::string_view name) {
-  constexpr std::string_view kSuffix = ".part";
-  if (name.size() + kSuffix.size() <= kNameMax) return std::string(name) + std::string(kSuffix);
-  // Too long for the file system with the suffix: a shortened name, told apart from other long
-  // names with the same beginning by a hash of the whole name.
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string_view>{}(name));
-  std::size_t keep = kNameMax - kSuffix.size() - 1 - 16;
-  // Never cut a UTF-8 sequence in two.
-  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return std::string(name.substr(0, keep)) + "~" + hash + std::string(kSuffix);
-}
-
-namespace {
-
-std::string temporary_path_for(const std::string& path) {
-  std::filesystem::path target(path);
-  return (target.parent_path() / temporary_name_for(target.filename().string())).string();
-}
-
-// Written beside the target and renamed over it, so a failed write never leaves half a file where
-// a good one was.
-Status write_downloaded_file(const std::string& path, const std::string& data_base64) {
+// Written to a temporary file of the program's own beside the target and put in place durably,
+// so a failed write never leaves half a file where a good one was.
+Status write_downloaded_file(const std::string& path, const std::string& data_base64,
+                             const std::optional<std::string>& root) {
   if (auto valid = download::validate_local_path(path); !valid) return fail(valid.error());
   auto bytes = decode_base64(data_base64);
   if (!bytes) return fail("Invalid file data: " + bytes.error());
-  const auto parent = std::filesystem::path(path).parent_path().string();
-  if (!parent.empty()) {
-    if (auto made = platform::create_directories(parent); !made) return made;
+  const std::filesystem::path target(path);
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return fail(platform::system_error_text(EISDIR));
+  if (platform::is_temporary_name(name)) {
+    return fail("Download path has the form of the program's temporary files");
   }
-  const std::string temporary = temporary_path_for(path);
-  auto file = platform::OutputFile::create(temporary);
+  auto folder = platform::Folder::open_or_create(target.parent_path().string(), root.value_or("/"));
+  if (!folder) return fail(folder.error());
+  platform::remove_leftovers_once(*folder);
+  const std::string temporary = platform::temporary_name_for(name);
+  auto file = folder->create_fresh(temporary);
   if (!file) return fail(file.error());
   Status written = file->write(bytes.value());
-  if (written) written = file->sync();
-  if (written) written = file->close();
-  if (written) written = platform::rename_file(temporary, path);
-  if (!written) platform::remove_file_quietly(temporary);
+  if (written) written = folder->put_in_place(*file, temporary, name);
+  if (!written) folder->remove_quietly(temporary);
   return written;
 }
 
@@ -131,14 +120,18 @@ void register_local_commands(bridge::CommandRegistry& registry, LocalCommandsCon
   registry.add_simple("ensure_directory", [](const bridge::Args& args) -> Result<bridge::Json> {
     auto path = args.required_path("path");
     if (!path) return fail(path.error());
-    return to_null(ensure_directory(path.value()));
+    auto root = args.optional_path("localRoot");
+    if (!root) return fail(root.error());
+    return to_null(ensure_directory(path.value(), root.value()));
   });
   registry.add_simple("write_downloaded_file", [](const bridge::Args& args) -> Result<bridge::Json> {
     auto path = args.required_path("path");
     if (!path) return fail(path.error());
     auto data = args.required_string("dataBase64");
     if (!data) return fail(data.error());
-    return to_null(write_downloaded_file(path.value(), data.value()));
+    auto root = args.optional_path("localRoot");
+    if (!root) return fail(root.error());
+    return to_null(write_downloaded_file(path.value(), data.value(), root.value()));
   });
   // A machine without sound is normal (a server, a muted session): say so once and go on.
   registry.add_simple("play_notification_sound",

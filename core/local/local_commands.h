@@ -24,13 +24,6 @@ struct LocalCommandsConfig {
   PlaySoundFn play_sound;
 };
 
-// The longest file name most Linux file systems take, in bytes.
-inline constexpr std::size_t kNameMax = 255;
-
-// The temporary name write_downloaded_file writes before renaming: `name` + ".part" when that fits
-// within kNameMax, else a shortened name that does.
-[[nodiscard]] std::string temporary_name_for(std::string_view name);
-
 // Opens an https address of the service's web site with the desktop's link opener; anything else
 // fails with the reason.
 Status open_external_url(const LocalCommandsConfig& config, std::string_view text);

@@ -54,6 +54,11 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
     reply.error("Invalid sign-in URL: " + parsed.error());
     return;
   }
+  // The window shows a page where the user types a password: never one a network could change.
+  if (parsed->scheme() != "https") {
+    reply.error("Sign-in URL must use HTTPS");
+    return;
+  }
   const std::string address = parsed->href();
   log("[oauth] navigate to " + address);
   flags_.begin_attempt();

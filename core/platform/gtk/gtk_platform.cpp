@@ -24,6 +24,7 @@
 #include "platform/gtk/gtk_sound.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_ops.h"
+#include "platform/posix/files.h"
 #include "platform/posix/process.h"
 
 namespace corvella::platform::gtk {
@@ -247,8 +248,16 @@ class GtkPlatform final : public Platform {
 Status GtkPlatform::init() {
   // Everything the web views keep (local storage above all) lives in the program's own data
   // folder, not in one named after the executable.
-  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + options_.identifier + "/webview";
-  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + options_.identifier + "/webview";
+  const std::string data_root = std::string(g_get_user_data_dir()) + "/" + options_.identifier;
+  const std::string cache_root = std::string(g_get_user_cache_dir()) + "/" + options_.identifier;
+  // Tokens live in there: owner-only, also when an earlier version made it readable to others.
+  for (const auto& root : {data_root, cache_root}) {
+    if (auto private_folder = make_owner_only(root); !private_folder) {
+      std::fprintf(stderr, "cannot make %s private: %s\n", root.c_str(), private_folder.error().c_str());
+    }
+  }
+  const std::string data_dir = data_root + "/webview";
+  const std::string cache_dir = cache_root + "/webview";
   auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "platform/posix/process.h"
 
@@ -23,9 +29,49 @@ Failure os_failure(int code) {
 
 constexpr const char* kWrittenAttribute = "user.corvella.written";
 
-std::string written_mark(const struct stat& info) {
+std::string hex64(std::uint64_t value) {
+  std::array<char, 17> text{};
+  std::snprintf(text.data(), text.size(), "%016llx",
+                static_cast<unsigned long long>(value));  // NOLINT(google-runtime-int)
+  return text.data();
+}
+
+// Size and modification time tell most edits; the hash tells the careful ones that keep both.
+std::string written_mark(const struct stat& info, std::uint64_t hash) {
   return std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec);
+         std::to_string(info.st_mtim.tv_nsec) + " " + hex64(hash);
+}
+
+// The hash of everything an open file holds, read from its start.
+std::optional<std::uint64_t> hash_of(int fd) {
+  ContentHash hash;
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    hash.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += got;
+  }
+  return hash.value();
+}
+
+// The user's umask once the process's own is private; -1 while the process keeps the user's.
+std::atomic<int> saved_user_umask{-1};
+
+// Gives something made for the user the permissions the user's umask would have given it.
+void apply_user_umask(int fd, unsigned mode) {
+  const int user = saved_user_umask.load();
+  if (user >= 0) (void)::fchmod(fd, mode & ~static_cast<unsigned>(user));
+}
+
+std::mutex trace_mutex;
+DurabilityTrace& trace_slot() {
+  static DurabilityTrace trace;
+  return trace;
 }
 
 bool is_unsupported(int error) {
@@ -33,18 +79,125 @@ bool is_unsupported(int error) {
 }
 }  // namespace
 
+void use_private_umask() {
+  const mode_t user = ::umask(077);
+  saved_user_umask.store(static_cast<int>(user));
+}
+
+std::optional<unsigned> user_umask() {
+  const int user = saved_user_umask.load();
+  if (user < 0) return std::nullopt;
+  return static_cast<unsigned>(user);
+}
+
+Status make_owner_only(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return os_failure(errno);
+    if (auto made = create_directories(path); !made) return made;
+    if (::chmod(path.c_str(), 0700) != 0) return os_failure(errno);
+    return {};
+  }
+  if (S_ISLNK(info.st_mode)) return {};  // the user's own arrangement
+  const auto fix = [](const char* name, const struct stat* entry, int kind, struct FTW*) {
+    if (kind == FTW_D || kind == FTW_DP) {
+      (void)::chmod(name, 0700);
+    } else if (kind == FTW_F && S_ISREG(entry->st_mode)) {
+      (void)::chmod(name, entry->st_mode & 0600);
+    }
+    return 0;
+  };
+  // Folders first (pre-order), so a folder that was closed to us opens before its entries.
+  if (::nftw(path.c_str(), fix, 16, FTW_PHYS) != 0) return os_failure(errno);
+  return {};
+}
+
+void set_durability_trace(DurabilityTrace trace) {
+  std::lock_guard lock(trace_mutex);
+  trace_slot() = std::move(trace);
+}
+
+void trace_durability(const std::string& step) {
+  std::lock_guard lock(trace_mutex);
+  if (trace_slot()) trace_slot()(step);
+}
+
+Status sync_folder_at(int folder_fd, const std::string& label) {
+  if (::fsync(folder_fd) != 0 && errno != EINVAL) return os_failure(errno);
+  trace_durability("fsync-dir " + label);
+  return {};
+}
+
+Status sync_folder(const std::string& path) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_failure(errno);
+  Status synced = sync_folder_at(fd, path);
+  ::close(fd);
+  return synced;
+}
+
+// Four independent lanes over 32-byte blocks, so the multiplications overlap instead of waiting
+// on each other; a tail shorter than a block waits in `pending_` for the next piece.
+void ContentHash::add(std::string_view bytes) {
+  length_ += bytes.size();
+  const auto mix_block = [this](const char* block) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block + 8 * lane, 8);  // the host's byte order: marks never leave the machine
+      lanes_[lane] = (lanes_[lane] ^ word) * 0xBF58476D1CE4E5B9ULL;
+      lanes_[lane] ^= lanes_[lane] >> 31;
+    }
+  };
+  if (pending_count_ > 0) {
+    const std::size_t take = std::min(bytes.size(), pending_.size() - pending_count_);
+    std::memcpy(pending_.data() + pending_count_, bytes.data(), take);
+    pending_count_ += take;
+    bytes.remove_prefix(take);
+    if (pending_count_ < pending_.size()) return;
+    mix_block(pending_.data());
+    pending_count_ = 0;
+  }
+  while (bytes.size() >= pending_.size()) {
+    mix_block(bytes.data());
+    bytes.remove_prefix(pending_.size());
+  }
+  std::memcpy(pending_.data(), bytes.data(), bytes.size());
+  pending_count_ = bytes.size();
+}
+
+std::uint64_t ContentHash::value() const {
+  std::uint64_t out = length_ * 0x94D049BB133111EBULL;
+  const auto fold = [&out](std::uint64_t word) {
+    out = (out ^ word) * 0xBF58476D1CE4E5B9ULL;
+    out ^= out >> 29;
+  };
+  for (const auto lane : lanes_) fold(lane);
+  for (std::size_t at = 0; at < pending_count_; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pending_.data() + at, std::min<std::size_t>(8, pending_count_ - at));
+    fold(word);
+  }
+  out *= 0x94D049BB133111EBULL;
+  return out ^ (out >> 32);
+}
+
 Status create_directories(const std::string& path) {
   // Deepest first, as most file systems' own tools do: only a missing parent is created, so the
   // error reported is the one of the path asked for ("File exists (os error 17)" for a plain file
   // in the way, "Not a directory (os error 20)" for a path through one).
   if (path.empty() || path == "/") return {};
-  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  const auto made_here = [&path]() -> Status {
+    // A new folder is only there for good once its parent's entry is on the disk.
+    const auto slash = path.find_last_of('/', path.find_last_not_of('/'));
+    return sync_folder(slash == 0 ? "/" : path.substr(0, slash));
+  };
+  if (::mkdir(path.c_str(), 0777) == 0) return made_here();
   const int error = errno;
   if (error == ENOENT) {
     const auto slash = path.find_last_of('/', path.find_last_not_of('/'));
     if (slash == std::string::npos) return os_failure(error);
     if (auto parent = create_directories(path.substr(0, slash)); !parent) return parent;
-    if (::mkdir(path.c_str(), 0777) == 0) return {};
+    if (::mkdir(path.c_str(), 0777) == 0) return made_here();
   }
   const int again = errno;
   struct stat info {};
@@ -53,15 +206,23 @@ Status create_directories(const std::string& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return os_failure(errno);
-  return OutputFile(fd);
+  OutputFile file(fd);
+  file.name_ = std::filesystem::path(path).filename().string();
+  apply_user_umask(fd, 0666);
+  return file;
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
+    name_ = std::move(other.name_);
+    hash_ = other.hash_;
+    hash_known_ = other.hash_known_;
+    written_ = other.written_;
+    flushed_ = other.flushed_;
     other.fd_ = -1;
   }
   return *this;
@@ -72,6 +233,7 @@ OutputFile::~OutputFile() {
 }
 
 Status OutputFile::write(std::string_view bytes) {
+  hash_.add(bytes);
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0) {
@@ -101,13 +263,14 @@ void OutputFile::start_writeback() {
 
 bool OutputFile::mark_written() {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return false;
-  const std::string mark = written_mark(info);
+  if (!hash_known_ || ::fstat(fd_, &info) != 0) return false;
+  const std::string mark = written_mark(info, hash_.value());
   return ::fsetxattr(fd_, kWrittenAttribute, mark.data(), mark.size(), 0) == 0;
 }
 
 Status OutputFile::sync() {
   if (::fsync(fd_) != 0) return os_failure(errno);
+  trace_durability("fsync " + name_);
   return {};
 }
 
@@ -164,6 +327,8 @@ Result<Folder> Folder::walk(const std::string& path, const std::string& own_root
     if (next < 0 && errno == ENOENT && create) {
       if (::mkdirat(folder.fd_, name.c_str(), 0777) == 0) {
         made = true;
+        // A new folder is only there for good once its parent's entry is on the disk.
+        (void)sync_folder_at(folder.fd_, walked.substr(0, walked.size() - name.size() - 1));
       } else if (errno != EEXIST) {
         const int error = errno;
         folder.remove_created_if_empty();
@@ -183,6 +348,7 @@ Result<Folder> Folder::walk(const std::string& path, const std::string& own_root
       return os_failure(error == ENOTDIR && last ? EEXIST : error);
     }
     if (made) {
+      apply_user_umask(next, 0777);
       folder.created_.push_back({folder.fd_, name});
     } else {
       ::close(folder.fd_);
@@ -222,15 +388,55 @@ void Folder::release() {
   created_.clear();
 }
 
-Result<OutputFile> Folder::create_fresh(const std::string& name) {
+Result<OutputFile> Folder::create_fresh(const std::string& name, unsigned mode) {
   if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) return os_failure(errno);
-  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return os_failure(errno);
-  return OutputFile(fd);
+  OutputFile file(fd);
+  file.name_ = name;
+  apply_user_umask(fd, mode);
+  return file;
+}
+
+Status Folder::sync() {
+  return sync_folder_at(fd_, path_);
+}
+
+Status Folder::put_in_place(OutputFile& file, const std::string& from, const std::string& to) {
+  if (auto synced = file.sync(); !synced) return synced;
+  if (auto closed = file.close(); !closed) return closed;
+  if (auto renamed = rename(from, to); !renamed) return renamed;
+  return sync();
+}
+
+std::vector<std::string> Folder::plain_files() const {
+  std::vector<std::string> names;
+  const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    if (::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::pair<std::uint64_t, std::uint64_t> Folder::identity() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return {0, 0};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Status Folder::rename(const std::string& from, const std::string& to) {
   if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return os_failure(errno);
+  trace_durability("rename " + from + " " + to);
   return {};
 }
 
@@ -267,14 +473,26 @@ void remove_file_quietly(const std::string& path) {
 }
 
 Result<OutputFile> Folder::open_to_continue(const std::string& name, std::uint64_t size) {
-  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(fd_, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return os_failure(errno);
   OutputFile file(fd, size);
+  file.name_ = name;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return os_failure(errno);
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size ||
       ::lseek(fd, 0, SEEK_END) < 0) {
     return fail("the partial file is not as it was left");
+  }
+  // The mark's hash covers the whole file, so the part already there is read once more.
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0; at < static_cast<off_t>(size);) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got <= 0) {
+      file.hash_known_ = false;
+      break;
+    }
+    file.hash_.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += got;
   }
   return file;
 }
@@ -300,8 +518,15 @@ WrittenByUs Folder::written_by_us(const std::string& name) const {
     const ssize_t length = ::fgetxattr(fd, kWrittenAttribute, buffer.data(), buffer.size());
     if (length < 0) {
       answer = is_unsupported(errno) ? WrittenByUs::unknown : WrittenByUs::no;
-    } else if (std::string_view(buffer.data(), static_cast<std::size_t>(length)) == written_mark(info)) {
-      answer = WrittenByUs::yes;
+    } else {
+      const std::string_view mark(buffer.data(), static_cast<std::size_t>(length));
+      // Size and time first: a plain edit is told without reading the file.
+      const std::string stamp = written_mark(info, 0);
+      const std::string_view prefix(stamp.data(), stamp.size() - 16);
+      if (mark.starts_with(prefix)) {
+        const auto hash = hash_of(fd);
+        if (hash && mark == written_mark(info, *hash)) answer = WrittenByUs::yes;
+      }
     }
   }
   ::close(fd);

@@ -2,6 +2,7 @@
 #include "platform/posix/process.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include "platform/posix/files.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
@@ -34,7 +37,12 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
   argv.push_back(nullptr);
 
   pid_t pid = 0;
+  // The sound player and the browser work for the user: they start with the user's umask, not the
+  // program's private one. Files the program makes meanwhile set their modes themselves.
+  const auto user = user_umask();
+  const mode_t own = user ? ::umask(static_cast<mode_t>(*user)) : 0;
   const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (user) ::umask(own);
   if (error != 0) return fail(system_error_text(error));
   return pid;
 }

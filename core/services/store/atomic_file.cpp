@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/files.h"
 #include "platform/posix/process.h"
 
 namespace corvella::services {
@@ -91,9 +92,12 @@ Status write_temp_and_rename(const std::string& path, std::string& temp, std::st
   temp.assign(name.data());
   if (auto done = write_all(fd.get(), bytes); !done) return done;
   if (::fsync(fd.get()) != 0) return os_failure(errno);
+  const std::string temp_name = std::filesystem::path(temp).filename().string();
+  platform::trace_durability("fsync " + temp_name);
   if (auto closed = fd.close(); !closed) return closed;
   if (hooks.before_rename) hooks.before_rename(temp);
   if (::rename(temp.c_str(), path.c_str()) != 0) return os_failure(errno);
+  platform::trace_durability("rename " + temp_name + " " + target.filename().string());
   temp.clear();
   return {};
 }
@@ -102,9 +106,7 @@ Status write_temp_and_rename(const std::string& path, std::string& temp, std::st
 
 Status write_file_atomically(const std::string& path, std::string_view bytes, const AtomicWriteHooks& hooks) {
   const std::string folder = parent_folder(path);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return fail(platform::system_error_text(error.value()));
+  if (auto made = platform::create_directories(folder); !made) return made;
 
   std::string temp;
   auto written = write_temp_and_rename(path, temp, bytes, hooks);
@@ -113,9 +115,7 @@ Status write_file_atomically(const std::string& path, std::string_view bytes, co
     return written;
   }
   // The rename itself lives in the folder; flush it too, or a power loss may undo it.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) (void)::fsync(dir.get());
-  return {};
+  return platform::sync_folder(folder);
 }
 
 void remove_stale_temporaries(const std::string& folder) {

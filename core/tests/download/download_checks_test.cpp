@@ -7,6 +7,8 @@
 
 #include "download/download.h"
 #include "download/rules.h"
+#include "platform/posix/files.h"
+#include "platform/posix/temporaries.h"
 
 namespace corvella::download {
 namespace {
@@ -154,11 +156,57 @@ TEST(DownloadRulesTest, InsideTheLocalFolderByWholeNames) {
   EXPECT_TRUE(check_download(args, kDomain).ok());
 }
 
-TEST(DownloadRulesTest, PartFileBesideTheTarget) {
-  EXPECT_EQ(part_path_for("/Users/a/In/report.pdf"), "/Users/a/In/report.pdf.part");
-  EXPECT_EQ(part_path_for("/Users/a/In/"), "/Users/a/In.part");
-  EXPECT_EQ(part_path_for("/"), "/download.part");
-  EXPECT_EQ(part_path_for("/.hidden"), "/.hidden.part");
+TEST(DownloadRulesTest, TemporaryFileBesideTheTargetUnderANameOfItsOwn) {
+  const std::string report = platform::temporary_name_for("report.pdf");
+  EXPECT_EQ(platform::temporary_path_for("/Users/a/In/report.pdf"), "/Users/a/In/" + report);
+  EXPECT_EQ(platform::temporary_path_for("/Users/a/In/"), "/Users/a/" + platform::temporary_name_for("In"));
+  EXPECT_EQ(platform::temporary_path_for("/"), "/" + platform::temporary_name_for("download"));
+
+  // Hidden, of one fixed length whatever the target's, the same for the same target so a partial
+  // file is found again, and never the name of another file of the folder.
+  const std::string longest(255, 'a');
+  for (const std::string name :
+       {"report.pdf", "report.pdf.part", ".hidden", longest.c_str(), "r\xC3\xA9sum\xC3\xA9"}) {
+    const std::string temporary = platform::temporary_name_for(name);
+    EXPECT_TRUE(temporary.starts_with(".")) << temporary;
+    EXPECT_EQ(temporary.size(), 30U) << temporary;
+    EXPECT_TRUE(platform::is_temporary_name(temporary)) << temporary;
+    EXPECT_FALSE(platform::is_temporary_name(name)) << name;
+    EXPECT_EQ(temporary, platform::temporary_name_for(name));
+  }
+  EXPECT_NE(platform::temporary_name_for("x"), platform::temporary_name_for("x.part"));
+  EXPECT_NE(platform::temporary_name_for(longest + "1"), platform::temporary_name_for(longest + "2"));
+}
+
+TEST(DownloadRulesTest, TheShapeOfTheTemporariesIsExact) {
+  for (const auto& [name, temporary] : std::vector<std::pair<std::string, bool>>{
+           {".0123456789abcdef.corvella-tmp", true},
+           {".0123456789ABCDEF.corvella-tmp", false},
+           {"0123456789abcdef.corvella-tmp", false},
+           {".0123456789abcde.corvella-tmp", false},
+           {".0123456789abcdefa.corvella-tmp", false},
+           {".0123456789abcdeg.corvella-tmp", false},
+           {".0123456789abcdef.corvella-tmp.part", false},
+           {"a.corvella-tmp", false},
+       }) {
+    EXPECT_EQ(platform::is_temporary_name(name), temporary) << name;
+  }
+}
+
+// A remote file of exactly that shape would take the place of another file's temporary.
+TEST(DownloadRulesTest, ATargetNamedLikeATemporaryIsRefused) {
+  DownloadArgs args{"/home/u/In/.0123456789abcdef.corvella-tmp",
+                    kProxied,
+                    "proxied",
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    std::string("/home/u/In")};
+  EXPECT_EQ(check_download(args, kDomain).error(),
+            "Download path has the form of the program's temporary files");
+  args.localPath = "/home/u/In/.0123456789abcdef.corvella-tmp.part";
+  EXPECT_TRUE(check_download(args, kDomain).ok());
 }
 
 }  // namespace
@@ -230,3 +278,37 @@ TEST(DownloadRulesTest, LocalCopyNames) {
 
 }  // namespace
 }  // namespace corvella::download
+
+namespace corvella::platform {
+namespace {
+
+// The mark's hash is taken while a download streams in pieces of any size and again later by
+// reading the file: both must agree, and a changed byte anywhere must show.
+TEST(ContentHashTest, TheSameBytesGiveTheSameValueHoweverTheyAreCut) {
+  std::string bytes(1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+  ContentHash whole;
+  whole.add(bytes);
+  for (const std::size_t piece : {1, 3, 7, 8, 31, 32, 33, 64, 999}) {
+    ContentHash cut;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      cut.add(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(cut.value(), whole.value()) << piece;
+  }
+  for (const std::size_t changed : {0, 31, 32, 500, 999}) {
+    std::string other = bytes;
+    other[changed] = static_cast<char>(other[changed] ^ 1);
+    ContentHash hash;
+    hash.add(other);
+    EXPECT_NE(hash.value(), whole.value()) << changed;
+  }
+  // A trailing zero byte is not the same file as one without it.
+  ContentHash shorter;
+  shorter.add(std::string_view(bytes).substr(0, 999));
+  ContentHash longer;
+  longer.add(bytes.substr(0, 999) + std::string(2, '\0'));
+  EXPECT_NE(shorter.value(), longer.value());
+}
+
+}  // namespace
+}  // namespace corvella::platform

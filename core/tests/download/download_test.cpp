@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "download/download.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "download/download_command.h"
 #include "platform/posix/files.h"
+#include "platform/posix/temporaries.h"
 #include "support/fault_server.h"
 #include "util/worker_pool.h"
 
@@ -30,6 +33,11 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// Where the download of `target` keeps its bytes until they are whole.
+fs::path temporary_of(const fs::path& target) {
+  return platform::temporary_path_for(target.string());
 }
 
 // Downloads against the misbehaving server. Pauses between attempts are recorded and skipped, so
@@ -128,7 +136,7 @@ TEST_F(DownloadTest, ProxiedSendsTheBearerTokenAndServerAddressAndWritesTheFile)
   const std::size_t before = request_count();
   ASSERT_TRUE(download(proxied("body=proxied%20bytes")).ok());
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "proxied bytes");  // the missing folder was created
-  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+  EXPECT_FALSE(fs::exists(temporary_of(dir / "In" / "a.txt")));
 
   const auto log = server->requests();
   ASSERT_EQ(log.size(), before + 1);
@@ -149,13 +157,70 @@ TEST_F(DownloadTest, DirectSendsOnlyTheApiKey) {
   EXPECT_FALSE(headers.contains("x-server-url"));
 }
 
-TEST_F(DownloadTest, AnExistingTargetIsReplacedAndAStalePartFileOverwritten) {
+TEST_F(DownloadTest, AnExistingTargetIsReplacedAndAStaleTemporaryOverwritten) {
   fs::create_directories(dir / "In");
   write_file(dir / "In" / "a.txt", "old contents that are longer");
-  write_file(dir / "In" / "a.txt.part", "stale part from an earlier failure, longer than the new body");
+  write_file(temporary_of(dir / "In" / "a.txt"),
+             "stale part from an earlier failure, longer than the new body");
+  // Someone else's partial file is an ordinary file to us.
+  write_file(dir / "In" / "a.txt.part", "another tool's partial file");
   ASSERT_TRUE(download(proxied("body=new")).ok());
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "new");
-  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+  EXPECT_FALSE(fs::exists(temporary_of(dir / "In" / "a.txt")));
+  EXPECT_EQ(read_file(dir / "In" / "a.txt.part"), "another tool's partial file");
+}
+
+// Remote files whose names differ only by ".part" are two files, each with its own bytes.
+TEST_F(DownloadTest, APairXAndXPartBothLandByteForByte) {
+  for (const auto& [name, body] :
+       std::vector<std::pair<std::string, std::string>>{{"report.pdf", "the report"},
+                                                        {"report.pdf.part", "a file of its own"},
+                                                        {"report.pdf", "the report"}}) {
+    ASSERT_TRUE(download(proxied("body=" + body, (dir / "In" / name).string())).ok()) << name;
+  }
+  EXPECT_EQ(read_file(dir / "In" / "report.pdf"), "the report");
+  EXPECT_EQ(read_file(dir / "In" / "report.pdf.part"), "a file of its own");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "In"), fs::directory_iterator()), 2);
+}
+
+// A download that answered is on the disk: the seen map saved after it can never be ahead of the
+// folder after a power loss.
+TEST_F(DownloadTest, TheFileIsFlushedRenamedAndItsFolderFlushedBeforeTheAnswer) {
+  std::vector<std::string> steps;
+  platform::set_durability_trace([&steps](const std::string& step) { steps.push_back(step); });
+  const bool done = download(proxied("body=durable")).ok();
+  steps.emplace_back("answered");
+  platform::set_durability_trace({});
+  ASSERT_TRUE(done);
+  const std::string temporary = temporary_of(dir / "In" / "a.txt").filename().string();
+  // The folder "In" is new: flushed into its parent first.
+  EXPECT_EQ(steps, (std::vector<std::string>{"fsync-dir " + dir.string(), "fsync " + temporary,
+                                             "rename " + temporary + " a.txt",
+                                             "fsync-dir " + (dir / "In").string(), "answered"}));
+}
+
+// The longest name a file system takes still has room for its temporary beside it.
+TEST_F(DownloadTest, ANameOf255BytesDownloads) {
+  std::string name(251, 'n');
+  name += ".txt";
+  ASSERT_TRUE(download(proxied("body=long", (dir / "In" / name).string())).ok());
+  EXPECT_EQ(read_file(dir / "In" / name), "long");
+}
+
+// A crash leaves a temporary behind; the first download into that folder in the next run clears
+// it, and nothing but the temporaries' exact shape is touched.
+TEST_F(DownloadTest, LeftoversOfAnEarlierRunAreRemovedAndNothingElse) {
+  fs::create_directories(dir / "In");
+  const fs::path leftover = temporary_of(dir / "In" / "other.bin");
+  write_file(leftover, "from a crash");
+  const std::vector<std::string> kept{".0123456789ABCDEF.corvella-tmp", "x.corvella-tmp", "other.bin.part",
+                                      ".0123456789abcdef.corvella-tmp.bak"};
+  for (const auto& name : kept) write_file(dir / "In" / name, "keep");
+  fs::create_directory(dir / "In" / ".fedcba9876543210.corvella-tmp");  // not a plain file
+  ASSERT_TRUE(download(proxied("body=new")).ok());
+  EXPECT_FALSE(fs::exists(leftover));
+  for (const auto& name : kept) EXPECT_EQ(read_file(dir / "In" / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(dir / "In" / ".fedcba9876543210.corvella-tmp"));
 }
 
 TEST_F(DownloadTest, RepeatedLengthsThatAgreeAreOneLength) {
@@ -193,7 +258,7 @@ TEST_P(DownloadFailureTest, FailsWithItsTextAfterItsAttemptsAndLeavesTheTargetAl
   const std::vector<long> growing{400, 800, 1200};
   EXPECT_EQ(pauses, std::vector<long>(growing.begin(), growing.begin() + (GetParam().attempts - 1)));
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "good old file");
-  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+  EXPECT_FALSE(fs::exists(temporary_of(dir / "In" / "a.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Incomplete download: Content-Length was +3, not a usable size", 4},
         FailureCase{"NoDigits", "case=raw&length=abc&body=cut",
                     "Incomplete download: Content-Length was not a usable size", 4},
-        FailureCase{"EmptyChunkedBody", "case=chunked&body=", "Download was empty", 1}),
+        FailureCase{"EmptyChunkedBody", "case=chunked&body=", "Download was empty", 1},
+        // Part of a file cannot pass for the whole of it, even where no size is expected.
+        FailureCase{"UnaskedPartialContent", "case=unasked&body=half",
+                    "Incomplete download: the server sent part of the file unasked", 4}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DownloadTest, TenRedirectsAreFollowedAndTheEleventhIsAnError) {
@@ -353,7 +421,7 @@ TEST_F(DownloadTest, AFolderThatCannotBeCreatedGivesTheSystemsText) {
 TEST_F(DownloadTest, PlantedLinksAtThePartFileAndTargetAreReplacedNeverWrittenThrough) {
   fs::create_directories(dir / "In");
   write_file(dir / "victim.txt", "precious");
-  fs::create_symlink(dir / "victim.txt", dir / "In" / "a.txt.part");
+  fs::create_symlink(dir / "victim.txt", temporary_of(dir / "In" / "a.txt"));
   fs::create_symlink(dir / "victim.txt", dir / "In" / "a.txt");
   ASSERT_TRUE(download(proxied("body=fresh")).ok());
   EXPECT_EQ(read_file(dir / "victim.txt"), "precious");
@@ -361,7 +429,7 @@ TEST_F(DownloadTest, PlantedLinksAtThePartFileAndTargetAreReplacedNeverWrittenTh
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "fresh");
 
   // A link to a file that does not exist yet must not bring that file into being.
-  fs::create_symlink(dir / "planted.txt", dir / "In" / "a.txt.part");
+  fs::create_symlink(dir / "planted.txt", temporary_of(dir / "In" / "a.txt"));
   ASSERT_TRUE(download(proxied("body=again")).ok());
   EXPECT_FALSE(fs::exists(dir / "planted.txt"));
   EXPECT_EQ(read_file(dir / "In" / "a.txt"), "again");
@@ -433,7 +501,7 @@ TEST_F(DownloadTest, AFolderRemovedDuringTheTransferIsAClearErrorAndLeavesNothin
     result = download(proxied("case=hold&body=half&id=" + id));
     over = true;
   });
-  while (!over && !fs::exists(dir / "In" / "a.txt.part")) std::this_thread::yield();
+  while (!over && !fs::exists(temporary_of(dir / "In" / "a.txt"))) std::this_thread::yield();
   fs::remove_all(dir / "In");
   server->release(id);
   worker.join();
@@ -467,16 +535,17 @@ TEST_F(DownloadTest, DownloadsOfOneLocalPathRunOneAfterAnother) {
 
 TEST_F(DownloadTest, ABrokenBodyIsContinuedWithOneRangeRequest) {
   constexpr std::uint64_t kSize = 300000;
-  for (const std::string validator : {"etag", "date"}) {
+  for (const std::string validator : {"etag", "date", "weak"}) {
     auto result = download(ranged("size=300000&resets=1&cut=60&validator=" + validator, validator));
     ASSERT_TRUE(result.ok()) << validator << ": " << result.error();
     EXPECT_EQ(read_file(dir / "In" / "a.txt"), FaultServer::pattern(kSize)) << validator;
-    EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+    EXPECT_FALSE(fs::exists(temporary_of(dir / "In" / "a.txt")));
 
     const auto sent = requests_of(key(validator));
     ASSERT_EQ(sent.size(), 2U) << validator;
     EXPECT_FALSE(sent[0]["headers"].contains("range"));
     EXPECT_EQ(sent[1]["headers"]["range"], "bytes=" + std::to_string(kSize * 60 / 100) + "-");
+    // A weak ETag never says that the bytes are the same; the date does.
     EXPECT_EQ(sent[1]["headers"]["if-range"],
               validator == "etag" ? "\"300000-a\"" : "Mon, 14 Dec 2026 10:00:00 GMT");
     const auto served = server->served()[key(validator)];
@@ -489,7 +558,8 @@ struct StartOverCase {
   const char* name;
   const char* query;
   std::size_t requests;
-  bool asks_rest;  // whether the second request asked for the rest
+  bool asks_rest;        // whether the second request asked for the rest
+  bool changed = false;  // the file changed after the first request
 };
 
 class StartOverTest : public DownloadTest, public ::testing::WithParamInterface<StartOverCase> {};
@@ -498,25 +568,49 @@ class StartOverTest : public DownloadTest, public ::testing::WithParamInterface<
 TEST_P(StartOverTest, AnAnswerThatCannotContinueThePartStartsTheFileAgain) {
   const std::string query = std::string("size=200000&resets=1&cut=60&") + GetParam().query;
   ASSERT_TRUE(download(ranged(query)).ok());
-  EXPECT_EQ(read_file(dir / "In" / "a.txt"), FaultServer::pattern(200000));
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), FaultServer::pattern(200000, GetParam().changed));
   const auto sent = requests_of(key(""));
   ASSERT_EQ(sent.size(), GetParam().requests);
   EXPECT_EQ(sent[1]["headers"].contains("range"), GetParam().asks_rest);
   EXPECT_FALSE(sent.back()["headers"].contains("range") && GetParam().requests > 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StartOverTest,
-                         ::testing::Values(StartOverCase{"WholeFileInstead", "ranges=ignore", 2, true},
-                                           StartOverCase{"WrongStart", "ranges=wrong", 3, true},
-                                           StartOverCase{"ChangedMeanwhile", "changes=1", 2, true},
-                                           StartOverCase{"NoValidator", "validator=none", 2, false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartOverTest,
+    ::testing::Values(StartOverCase{"WholeFileInstead", "ranges=ignore", 2, true},
+                      StartOverCase{"WrongStart", "ranges=wrong", 3, true},
+                      StartOverCase{"ChangedMeanwhile", "changes=1", 2, true, true},
+                      StartOverCase{"NoValidator", "validator=none", 2, false},
+                      // A proxy that ignores If-Range answers the new version
+                      // with 206: its tail never joins the old head.
+                      StartOverCase{"ChangedETagBehindAProxy", "changes=1&ifrange=ignore", 3, true, true},
+                      StartOverCase{"ChangedDateBehindAProxy", "changes=1&ifrange=ignore&validator=date", 3,
+                                    true, true},
+                      StartOverCase{"ChangedWeakETagBehindAProxy", "changes=1&ifrange=ignore&validator=weak",
+                                    3, true, true},
+                      // More bytes than the range announced fail that attempt
+                      // and the next one starts from zero.
+                      StartOverCase{"LongerThanItsRange", "extra=7", 3, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Fewer bytes than the range announced is a broken transfer of the same version: the next attempt
+// continues from where those bytes end.
+TEST_F(DownloadTest, AShortPartIsContinuedByTheNextAttempt) {
+  auto result = download(ranged("size=200000&resets=1&cut=50&missing=1000"));
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_file(dir / "In" / "a.txt"), FaultServer::pattern(200000));
+  const auto sent = requests_of(key(""));
+  ASSERT_EQ(sent.size(), 3U);
+  EXPECT_EQ(sent[1]["headers"]["range"], "bytes=100000-");
+  EXPECT_EQ(sent[2]["headers"]["range"], "bytes=199000-");
+  EXPECT_EQ(pauses, (std::vector<long>{400, 800}));
+}
 
 TEST_F(DownloadTest, ACallThatFailsInTheEndLeavesNoPartFile) {
   auto result = download(ranged("size=200000&resets=9&cut=50"));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().rfind("Could not read file data: ", 0), 0U) << result.error();
-  EXPECT_FALSE(fs::exists(dir / "In" / "a.txt.part"));
+  EXPECT_FALSE(fs::exists(temporary_of(dir / "In" / "a.txt")));
   // Each attempt continued the last: half of what was left each time.
   const auto sent = requests_of(key(""));
   ASSERT_EQ(sent.size(), 4U);
@@ -561,7 +655,7 @@ TEST_F(DownloadTest, CancelEndsARunningAndAQueuedDownloadOfThePath) {
   };
   downloader->start(proxied("case=stall"), answer(running));
   downloader->start(proxied("body=later"), answer(queued));
-  const fs::path part = dir / "In" / "a.txt.part";
+  const fs::path part = temporary_of(dir / "In" / "a.txt");
   for (int i = 0; i < 1000 && !fs::exists(part); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(part));
@@ -604,6 +698,27 @@ TEST_F(DownloadTest, AUsersOwnFileIsKeptBesideTheNewOneAndOursIsReplaced) {
   EXPECT_EQ(read_file(*first->localCopyPath), "mine");
   EXPECT_EQ(read_file(target), "three");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "In"), fs::directory_iterator()), 3);
+}
+
+// A careful edit keeps the size and puts the modification time back; the file is still the user's.
+TEST_F(DownloadTest, AnEditThatKeepsSizeAndTimeIsStillKept) {
+  const fs::path target = dir / "In" / "a.txt";
+  ASSERT_TRUE(fetch(proxied("body=one%20two")).ok());
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  {
+    std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file << "TWO";
+  }
+  const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times.data(), 0), 0);
+
+  auto next = fetch(proxied("body=three"));
+  ASSERT_TRUE(next.ok()) << next.error();
+  ASSERT_TRUE(next->localCopyPath.has_value());
+  EXPECT_EQ(read_file(*next->localCopyPath), "one TWO");
+  EXPECT_EQ(read_file(target), "three");
 }
 
 }  // namespace

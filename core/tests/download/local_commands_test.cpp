@@ -128,41 +128,6 @@ TEST_F(LocalCommandsTest, PathsWithANulAreRefusedAndNothingIsWritten) {
   }
 }
 
-struct TemporaryNameCase {
-  std::string name;
-  std::string expected_start;
-};
-
-class TemporaryNameTest : public ::testing::TestWithParam<TemporaryNameCase> {};
-
-TEST_P(TemporaryNameTest, FitsTheFileSystemsNameLimit) {
-  const std::string temporary = temporary_name_for(GetParam().name);
-  EXPECT_LE(temporary.size(), kNameMax);
-  EXPECT_TRUE(temporary.starts_with(GetParam().expected_start)) << temporary;
-  EXPECT_TRUE(temporary.ends_with(".part")) << temporary;
-  EXPECT_NE(temporary, GetParam().name);
-}
-
-const std::string kLongAscii(255, 'a');
-// 85 three-byte characters: 255 bytes that must not be cut inside a character.
-const std::string kLongUtf8 = [] {
-  std::string text;
-  for (int i = 0; i < 85; ++i) text += "\xE2\x82\xAC";
-  return text;
-}();
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, TemporaryNameTest,
-    ::testing::Values(TemporaryNameCase{"f.bin", "f.bin.part"},
-                      TemporaryNameCase{std::string(250, 'a'), std::string(250, 'a') + ".part"},
-                      TemporaryNameCase{std::string(251, 'a'), std::string(233, 'a') + "~"},
-                      TemporaryNameCase{kLongAscii, std::string(233, 'a') + "~"},
-                      TemporaryNameCase{kLongUtf8, kLongUtf8.substr(0, 231) + "~"}));
-
-TEST(TemporaryNameTest, LongNamesWithTheSameBeginningGetDifferentTemporaries) {
-  EXPECT_NE(temporary_name_for(std::string(254, 'a') + "1"), temporary_name_for(std::string(254, 'a') + "2"));
-}
-
 TEST_F(LocalCommandsTest, WriteDownloadedFile) {
   const auto target = dir / "new" / "sub" / "f.bin";
   EXPECT_EQ(call("write_downloaded_file", {{"path", target.string()}, {"dataBase64", "aGVsbG8="}}).value(),
@@ -180,7 +145,7 @@ TEST_F(LocalCommandsTest, WriteDownloadedFile) {
   EXPECT_EQ(call("write_downloaded_file", {{"path", target.string()}, {"dataBase64", "aGVs\nbG8="}}).error(),
             "Invalid file data: Invalid symbol 10, offset 4.");
   EXPECT_EQ(read(target), "keep me");
-  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
 
   // Any valid final name can be written, the longest included.
   const auto longest = dir / std::string(255, 'x');
@@ -200,6 +165,46 @@ TEST_F(LocalCommandsTest, WriteDownloadedFile) {
                  {{"path", (dir / "blocker" / "d" / "f").string()}, {"dataBase64", "QQ=="}})
                 .error(),
             "Not a directory (os error 20)");
+}
+
+// Another tool's partial file, a planted link and a name of the temporaries' shape: the command
+// writes only its own file, and only in the folder the path names.
+TEST_F(LocalCommandsTest, WriteDownloadedFileTouchesNothingButItsTarget) {
+  fs::create_directories(dir / "In");
+  std::ofstream(dir / "In" / "f.bin.part") << "another tool's";
+  ASSERT_EQ(call("write_downloaded_file", {{"path", (dir / "In" / "f.bin").string()}, {"dataBase64", "QQ=="}})
+                .value(),
+            "null");
+  EXPECT_EQ(read(dir / "In" / "f.bin"), "A");
+  EXPECT_EQ(read(dir / "In" / "f.bin.part"), "another tool's");
+
+  const std::string temporary = (dir / "In" / ".0123456789abcdef.corvella-tmp").string();
+  EXPECT_EQ(call("write_downloaded_file", {{"path", temporary}, {"dataBase64", "QQ=="}}).error(),
+            "Download path has the form of the program's temporary files");
+
+  fs::create_directories(dir / "Elsewhere");
+  fs::create_directory_symlink(dir / "Elsewhere", dir / "In" / "Sub");
+  for (const auto& [command, args] : std::vector<std::pair<const char*, nlohmann::json>>{
+           {"ensure_directory", {{"path", (dir / "In" / "Sub" / "New").string()}}},
+           {"write_downloaded_file",
+            {{"path", (dir / "In" / "Sub" / "f.bin").string()}, {"dataBase64", "QQ=="}}},
+       }) {
+    nlohmann::json with_root = args;
+    with_root["localRoot"] = (dir / "In").string();
+    auto answer = call(command, with_root);
+    ASSERT_FALSE(answer.ok()) << command;
+    EXPECT_EQ(answer.error(), "Not following the symbolic link at " + (dir / "In" / "Sub").string())
+        << command;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "Elsewhere"));
+
+  // The chosen folder itself may be reached through the user's own link.
+  fs::create_directory_symlink(dir / "Elsewhere", dir / "Chosen");
+  nlohmann::json args{{"path", (dir / "Chosen" / "f.bin").string()},
+                      {"dataBase64", "QQ=="},
+                      {"localRoot", (dir / "Chosen").string()}};
+  ASSERT_EQ(call("write_downloaded_file", args).value(), "null");
+  EXPECT_EQ(read(dir / "Elsewhere" / "f.bin"), "A");
 }
 
 TEST_F(LocalCommandsTest, PlayNotificationSoundPlaysTheCompleteEventAndStaysQuietWithoutSound) {

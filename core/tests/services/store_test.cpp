@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/posix/files.h"
 #include "services/store/key_value_store.h"
 #include "support/app_harness.h"
 #include "support/temp_folder.h"
@@ -275,6 +276,28 @@ TEST(KeyValueStoreTest, WithoutADataFolderNothingIsReadOrWrittenAtTheRoot) {
   ASSERT_FALSE(doc.ok());
   EXPECT_FALSE(store.save("settings.json").ok());
   EXPECT_FALSE(store.open("settings.json").ok());
+}
+
+// After a power loss the settings are either the old file or the new one, and a save that answered
+// has reached the disk: the temporary is flushed before the rename, the folder after it.
+TEST(KeyValueStoreTest, ASaveFlushesTheFileThenRenamesThenFlushesTheFolder) {
+  TempFolder folder;
+  services::KeyValueStore store(folder.file("data"));
+  (*store.document("settings.json"))->operator[]("a") = 1;
+  std::vector<std::string> steps;
+  platform::set_durability_trace([&steps](const std::string& step) { steps.push_back(step); });
+  const bool saved = store.save("settings.json").ok();
+  steps.emplace_back("answered");
+  platform::set_durability_trace({});
+  ASSERT_TRUE(saved);
+  // The folder was new: it is flushed into its parent before anything is written in it.
+  ASSERT_EQ(steps.size(), 5U) << ::testing::PrintToString(steps);
+  EXPECT_EQ(steps[0], "fsync-dir " + folder.path());
+  ASSERT_TRUE(steps[1].starts_with("fsync settings.json.tmp-")) << steps[1];
+  const std::string temporary = steps[1].substr(6);
+  EXPECT_EQ(steps[2], "rename " + temporary + " settings.json");
+  EXPECT_EQ(steps[3], "fsync-dir " + folder.file("data"));
+  EXPECT_EQ(steps[4], "answered");
 }
 
 TEST(KeyValueStoreTest, SavedFilesAreCompleteJsonWithNoTemporaryLeftBehind) {

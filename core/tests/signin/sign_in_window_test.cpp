@@ -161,6 +161,12 @@ TEST_F(SignInWindowTest, OpenFailuresAnswerTheirTexts) {
   auto relative = open("/auth-provider/login");
   ASSERT_TRUE(relative->value.has_value());
   EXPECT_EQ(relative->value->error(), "Invalid sign-in URL: relative URL without a base");
+  for (const char* address : {"http://members.example.test/auth-provider/login", "javascript:alert(1)",
+                              "file:///etc/passwd", "data:text/html,<form>"}) {
+    auto other = open(address);
+    ASSERT_TRUE(other->value.has_value()) << address;
+    EXPECT_EQ(other->value->error(), "Sign-in URL must use HTTPS") << address;
+  }
   EXPECT_TRUE(fake->navigations.empty());
   EXPECT_FALSE(visible());
 

@@ -93,10 +93,12 @@ class FaultServer {
   // Per key of the "ranged" case: {requests, bytes} of body sent.
   [[nodiscard]] nlohmann::json served() const { return nlohmann::json::parse(get("/__served")); }
 
-  // The bytes of a "ranged" file.
-  [[nodiscard]] static std::string pattern(std::uint64_t size) {
+  // The bytes of a "ranged" file, or of its changed version.
+  [[nodiscard]] static std::string pattern(std::uint64_t size, bool changed = false) {
     std::string bytes(size, '\0');
-    for (std::uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    for (std::uint64_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>(((i * 7 + i / 251) & 0xff) ^ (changed ? 0x5a : 0));
+    }
     return bytes;
   }
 

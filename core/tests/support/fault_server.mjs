@@ -11,21 +11,25 @@ const held = new Map(); // id -> finishes a response of case "hold"
 // Per "key" of the ranged case: requests seen and body bytes sent.
 const served = new Map();
 
-// Byte i of every ranged file: a pattern that a shifted or repeated part cannot match.
-function patternByte(i) {
-  return (i * 7 + Math.floor(i / 251)) & 0xff;
+// Byte i of every ranged file: a pattern that a shifted or repeated part cannot match. A changed
+// file ("b") differs in every byte, so a splice of two versions shows in the result.
+function patternByte(i, version = 'a') {
+  return ((i * 7 + Math.floor(i / 251)) & 0xff) ^ (version === 'b' ? 0x5a : 0);
 }
 
-function pattern(first, end) {
+function pattern(first, end, version = 'a') {
   const bytes = Buffer.allocUnsafe(end - first);
-  for (let i = first; i < end; i += 1) bytes[i - first] = patternByte(i);
+  for (let i = first; i < end; i += 1) bytes[i - first] = patternByte(i, version);
   return bytes;
 }
 
 // A file of "size" pattern bytes that honours Range and If-Range. "resets": the first N requests
 // of "key" break after "cut" percent of what they send; "ranges": "ignore" answers every Range
 // with the whole file, "wrong" answers one that starts a byte late; "validator": "etag" (default),
-// "date" or "none"; "changes": the file's ETag changes after the first request.
+// "weak" (a weak ETag beside the date), "date" or "none"; "changes": the file changes after the
+// first request; "ifrange": "ignore" answers a Range with 206 whatever If-Range says, as a careless
+// proxy does; "extra"/"missing": the first 206 sends that many bytes more/fewer than its
+// Content-Range, without a Content-Length (the end of the connection ends the body).
 function ranged(request, response, param) {
   const size = Number(param('size', '100000'));
   const key = param('key', 'default');
@@ -38,13 +42,15 @@ function ranged(request, response, param) {
   const headers = { 'accept-ranges': 'bytes' };
   const validator = param('validator', 'etag');
   if (validator === 'etag') headers.etag = etag;
+  if (validator === 'weak') headers.etag = `W/${etag}`;
   if (validator !== 'none') headers['last-modified'] = date;
 
   let first = 0;
   let status = 200;
   const range = /^bytes=(\d+)-$/.exec(request.headers.range ?? '');
   const ifRange = request.headers['if-range'];
-  const still = ifRange === undefined || ifRange === etag || ifRange === date;
+  const still =
+    ifRange === undefined || ifRange === etag || ifRange === date || param('ifrange', '') === 'ignore';
   if (range && still && param('ranges', '') !== 'ignore') {
     first = Number(range[1]) + (param('ranges', '') === 'wrong' ? 1 : 0);
     if (first >= size) {
@@ -55,14 +61,28 @@ function ranged(request, response, param) {
     status = 206;
     headers['content-range'] = `bytes ${first}-${size - 1}/${size}`;
   }
+  let end = size;
+  let padding = 0;
+  if (status === 206 && !state.misshapen && (param('extra', '') || param('missing', ''))) {
+    // Written by hand: Node itself keeps a body to its declared length.
+    state.misshapen = true;
+    padding = Number(param('extra', '0'));
+    end = size - Number(param('missing', '0'));
+    const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
+    request.socket.write(`HTTP/1.1 206 Partial Content\r\n${lines.join('')}connection: close\r\n\r\n`);
+    request.socket.write(pattern(first, end, version));
+    request.socket.end(Buffer.alloc(padding, 0x21));
+    state.bytes += end - first + padding;
+    return;
+  }
   headers['content-length'] = size - first;
   response.writeHead(status, headers);
   const breaks = state.requests <= Number(param('resets', '0'));
-  const end = breaks ? first + Math.floor(((size - first) * Number(param('cut', '60'))) / 100) : size;
+  if (breaks) end = first + Math.floor(((size - first) * Number(param('cut', '60'))) / 100);
   let at = first;
   const pump = () => {
     while (at < end) {
-      const piece = pattern(at, Math.min(end, at + 65536));
+      const piece = pattern(at, Math.min(end, at + 65536), version);
       at += piece.length;
       state.bytes += piece.length;
       if (!response.write(piece)) return response.once('drain', pump);
@@ -129,6 +149,11 @@ function handle(request, response) {
       response.end(Buffer.from(param('bytes', '') ? param('bytes', '') : body, param('bytes', '') ? 'hex' : 'utf8'));
       return;
     }
+    case 'unasked':
+      // Part of a file that nobody asked for, in every other way a well-formed answer.
+      response.writeHead(206, { 'content-range': `bytes 0-${Buffer.byteLength(body) - 1}/${2 * Buffer.byteLength(body)}`, 'content-length': Buffer.byteLength(body) });
+      response.end(body);
+      return;
     case 'raw': {
       // A head written by hand, for declared lengths that Node itself would refuse to send.
       const lines = url.searchParams.getAll('length').map((value) => `content-length: ${value}\r\n`);

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// What the program keeps on the user's disk: its data folder is the user's alone whatever the
+// umask, also where an earlier version left it open, and the membership token leaves the disk when
+// the user signs out, not when the program ends.
+import assert from 'node:assert/strict';
+import { chmodSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { startStandins } from '../../dev/standins.mjs';
+import { leaveNoSession, signInByCode, startFresh, waitFor } from '../lib/flows.mjs';
+import { busName, startProgram } from '../lib/program.mjs';
+
+const dataFolder = path.join(process.env.XDG_DATA_HOME ?? path.join(os.homedir(), '.local', 'share'), busName);
+
+/** Every entry under `folder`, links not followed: [path, stat]. */
+function entriesUnder(folder) {
+  const out = [];
+  const walk = (at) => {
+    for (const name of readdirSync(at)) {
+      const entry = path.join(at, name);
+      const info = lstatSync(entry);
+      out.push([entry, info]);
+      if (info.isDirectory()) walk(entry);
+    }
+  };
+  walk(folder);
+  return out;
+}
+
+/** Files under the data folder whose bytes hold `text` (as UTF-8 or UTF-16, as storage keeps it). */
+function filesHolding(text) {
+  const needles = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
+  return entriesUnder(dataFolder)
+    .filter(([, info]) => info.isFile())
+    .map(([file]) => file)
+    .filter((file) => {
+      const bytes = readFileSync(file);
+      return needles.some((needle) => bytes.includes(needle));
+    });
+}
+
+describe('the data folder', () => {
+  let root;
+  let standins;
+  let program;
+  let browser;
+  let oldUmask;
+
+  before(async () => {
+    // An install of an earlier version: the folder and a file in it readable by everyone.
+    mkdirSync(dataFolder, { recursive: true });
+    chmodSync(dataFolder, 0o755);
+    writeFileSync(path.join(dataFolder, 'left-by-an-older-version.json'), '{}', { mode: 0o644 });
+    chmodSync(path.join(dataFolder, 'left-by-an-older-version.json'), 0o644);
+
+    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
+    mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
+    standins = await startStandins({ storageRoot: root, log: () => {} });
+    oldUmask = process.umask(0o022); // the program inherits it through the driver
+    program = await startProgram();
+    browser = program.browser;
+    await startFresh(browser);
+  });
+
+  after(async () => {
+    await leaveNoSession(browser);
+    await program?.stop();
+    await standins?.close();
+    if (oldUmask !== undefined) process.umask(oldUmask);
+  });
+
+  it('is owner-only, with everything in it, under umask 022', async () => {
+    await signInByCode(browser);
+    const entries = [[dataFolder, lstatSync(dataFolder)], ...entriesUnder(dataFolder)];
+    assert.ok(entries.some(([, info]) => info.isFile()), 'the program keeps files there');
+    const open = entries
+      .filter(([, info]) => !info.isSymbolicLink())
+      .filter(([, info]) => (info.mode & 0o077) !== 0)
+      .map(([entry, info]) => `${entry} ${(info.mode & 0o777).toString(8)}`);
+    assert.deepEqual(open, []);
+  });
+
+  // Open: the web engine keeps the removed token in its storage journal (the "-wal" file) until the
+  // program ends. Reported as to do until the sign-out clears that journal.
+  it('holds no membership token once the user has signed out', { todo: 'the storage journal keeps it' }, async () => {
+    const token = await browser.execute(() => localStorage.getItem('_ms-mid'));
+    assert.ok(typeof token === 'string' && token.length > 8, `a membership token while signed in: ${token}`);
+
+    await browser.$("//button[normalize-space()='Sign out']").click();
+    await browser.$('#email').waitForExist({ timeout: 15000 });
+    assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
+    // The web engine writes its storage on its own schedule: a few seconds, never the end of the program.
+    await waitFor(() => filesHolding(token).length === 0, 'the token gone from the disk', 10000).catch(() => {});
+    assert.deepEqual(filesHolding(token), []);
+  });
+});
