@@ -47,7 +47,15 @@ export function joinStoragePath(parent: string, name: string): string | null {
 
 /** Why a name cannot be one file or folder name on disk, kept exactly as it is. */
 export type NameProblem =
-  'notText' | 'empty' | 'dots' | 'separator' | 'notUnicode' | 'control' | 'direction' | 'tooLong';
+  | 'notText'
+  | 'empty'
+  | 'dots'
+  | 'separator'
+  | 'notUnicode'
+  | 'control'
+  | 'direction'
+  | 'tooLong'
+  | 'reserved';
 
 export const MAX_NAME_BYTES = 255;
 export const MAX_FOLDER_NAME_BYTES = MAX_NAME_BYTES;
@@ -69,6 +77,10 @@ const REFUSED_CHARACTERS = [CONTROL_CHARACTER, DIRECTION_CHARACTER, LONE_SURROGA
   .join('|');
 const ANY_REFUSED_CHARACTER = new RegExp(REFUSED_CHARACTERS);
 const SHOWN_AS_CODE = new RegExp(REFUSED_CHARACTERS, 'g');
+// The shape of the core's own temporary files beside a download (a dot, 16 hex digits of a hash
+// of the target's name, ".corvella-tmp"): such a name is the program's, and leftovers of that
+// shape are removed, so no listed file may take it.
+const TEMPORARY_NAME = /^\.[0-9a-f]{16}\.corvella-tmp$/;
 // A UTF-16 unit is at most three UTF-8 bytes, so shorter names need no encoding to be measured.
 const SURELY_SHORT_ENOUGH = Math.floor(MAX_NAME_BYTES / 3);
 
@@ -95,6 +107,7 @@ export function nameProblem(name: unknown): NameProblem | null {
     return 'direction';
   }
   if (name.length > SURELY_SHORT_ENOUGH && utf8Length(name) > MAX_NAME_BYTES) return 'tooLong';
+  if (name.length === 30 && TEMPORARY_NAME.test(name)) return 'reserved';
   return null;
 }
 
@@ -169,6 +182,7 @@ export const FOLDER_NAME_TEXT: Readonly<Record<NameProblem, string>> = {
   control: 'A folder name cannot contain control characters.',
   direction: 'A folder name cannot contain characters that change the direction of text.',
   tooLong: 'A folder name can be at most 255 bytes long.',
+  reserved: "This name is kept for the program's temporary files.",
 };
 
 /** What is wrong with a new folder's name, or null when it is one safe name. */

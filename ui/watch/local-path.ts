@@ -22,6 +22,8 @@ export function refusalText(refusal: NameRefusal, name: unknown): string {
       return `Not downloaded: the name ${shown} contains a character that changes the direction of text, which can disguise the file's type.`;
     case 'tooLong':
       return `Not downloaded: the name ${shown} is ${utf8Length(name as string)} bytes long; a file name can have at most ${MAX_NAME_BYTES}.`;
+    case 'reserved':
+      return `Not downloaded: the name ${shown} has the form of the program's temporary files.`;
     case 'taken':
       return `Not downloaded: a file listed before it in the same folder has the same name, ${shown}.`;
   }
