@@ -10,8 +10,8 @@ type Palette = Map<string, string>;
 function colours(block: string): Palette {
   return new Map(
     [...block.matchAll(/--([\w-]+):\s*(#[0-9a-f]{6})\s*;/gi)].map(([, name, value]) => [
-      name!,
-      value!.toLowerCase(),
+      name,
+      value.toLowerCase(),
     ]),
   );
 }
