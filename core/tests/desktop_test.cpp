@@ -163,6 +163,26 @@ TEST_P(DesktopExecTest, QuotesWhatTheExecKeyWouldReadOtherwise) {
   EXPECT_EQ(desktop_exec_argument(GetParam().path), GetParam().exec);
 }
 
+TEST(AutostartEntryTest, NamesTheProgramForTryExecAsOneLine) {
+  const struct {
+    const char* executable;
+    const char* try_exec;
+  } cases[] = {
+      {"/usr/bin/corvella-autodownload", "\nTryExec=/usr/bin/corvella-autodownload\n"},
+      // TryExec is a plain string, not an Exec command line: no quotes, no doubled %.
+      {"/home/a b/100%/app", "\nTryExec=/home/a b/100%/app\n"},
+      {"/x/back\\slash", "\nTryExec=/x/back\\\\slash\n"},
+      {"/x/new\nline", "\nTryExec=/x/new\\nline\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string entry = autostart_entry({.dir = "/tmp",
+                                               .identifier = "com.corvella.autodownload",
+                                               .app_name = "Corvella Auto-Downloader",
+                                               .executable = c.executable});
+    EXPECT_NE(entry.find(c.try_exec), std::string::npos) << entry;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, DesktopExecTest,
                          ::testing::Values(ExecCase{"/usr/bin/corvella-autodownload",
                                                     "/usr/bin/corvella-autodownload"},

@@ -15,6 +15,7 @@
 #include "embed/embedded_files.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_color_scheme.h"
 #include "platform/gtk/gtk_dev_trust.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_network.h"
@@ -241,6 +242,7 @@ class GtkPlatform final : public Platform {
   SecretItem secret_{options_.identifier + ".Session", options_.app_name + " session"};
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<NetworkWatch> network_;
+  std::unique_ptr<ColorSchemeFollower> color_scheme_;
   int exit_code_ = 0;
 };
 
@@ -275,6 +277,8 @@ Status GtkPlatform::init() {
       adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
                                       embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
   gtk_window_set_default_icon(pixbuf.get());
+  // Before any window exists, so that the first page is drawn in the desktop's scheme.
+  color_scheme_ = ColorSchemeFollower::start();
   return {};
 }
 
