@@ -22,10 +22,9 @@ class PrefersDark : public testing::TestWithParam<Case> {};
 
 TEST_P(PrefersDark, FollowsThePortalThenGtk) {
   const Case& c = GetParam();
-  EXPECT_EQ(prefers_dark({.portal_color_scheme = c.portal,
-                          .gtk_theme_name = c.theme,
-                          .gtk_prefers_dark = c.gtk_prefers_dark}),
-            c.dark << c.what;
+  const DesktopAppearance appearance{
+      .portal_color_scheme = c.portal, .gtk_theme_name = c.theme, .gtk_prefers_dark = c.gtk_prefers_dark};
+  EXPECT_EQ(prefers_dark(appearance), c.dark) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,6 +55,18 @@ describe('under a desktop that prefers dark', () => {
     }, 'the page to see the dark preference');
     assert.ok(luminance(seen.background) < 0.05, `a dark background, not ${seen.background}`);
     assert.ok(luminance(seen.text) > 0.7, `light text, not ${seen.text}`);
+    // The wordmark of the light logo would vanish on a dark page.
+    const logo = await waitFor(
+      () =>
+        browser.execute(() => {
+          const image = document.querySelector('.header__logo');
+          return image.complete && image.naturalWidth > 0 ? image.currentSrc : null;
+        }),
+      'the logo',
+    );
+    assert.match(logo, /\/corvella-logo-dark\.png$/);
+    // The snapshot is of the last painted frame: let the dark one reach the screen first.
+    await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
     await browser.saveScreenshot(path.join(artifactsDir, 'login-dark.png'));
   });
 
