@@ -58,6 +58,13 @@ set(CORVELLA_REQUEST_ALLOW_LIST_CPP "${_allow_cpp}")
 set(CORVELLA_MEMBERSTACK_API_HOST "${_memberstack_api_host}")
 
 string(STRIP "${CORVELLA_MEMBERSTACK_PUBLIC_KEY}" CORVELLA_MEMBERSTACK_PUBLIC_KEY_TRIMMED)
+# A release built without the key starts, but every sign-in says "Sign in unavailable".
+if(CORVELLA_BUILD_FLAVOR STREQUAL "release" AND CORVELLA_MEMBERSTACK_PUBLIC_KEY_TRIMMED STREQUAL "")
+  message(WARNING "CORVELLA_MEMBERSTACK_PUBLIC_KEY is blank: this release build cannot sign anyone in "
+                  "(it shows \"Sign in unavailable\"). Give the service's public key, for example\n"
+                  "  cmake --preset release -DCORVELLA_MEMBERSTACK_PUBLIC_KEY=pk_...\n"
+                  "(see \"Packaging\" in README.md).")
+endif()
 
 set(CORVELLA_PRODUCT_NAME "Corvella Auto-Downloader")
 set(CORVELLA_IDENTIFIER "com.corvella.autodownload")

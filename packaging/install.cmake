@@ -30,6 +30,15 @@ add_custom_command(
 add_custom_target(packaging_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${_packaging}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${_doc})
 
+# The manual page, written from --help; man reads it gzipped as Debian installs every page.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/corvella-autodownload.1.gz
+  COMMAND gzip -9nc ${_packaging}/corvella-autodownload.1 > ${CMAKE_BINARY_DIR}/packaging/corvella-autodownload.1.gz
+  DEPENDS ${_packaging}/corvella-autodownload.1
+  VERBATIM)
+add_custom_target(packaging_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/corvella-autodownload.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/corvella-autodownload.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvella-autodownload)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -45,8 +54,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://${CORVELLA_WEB_SITE_HOST}/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The event sound needs a sound theme and libcanberra's PulseAudio (or PipeWire) output; the
-# session is kept in the Secret Service that a keyring daemon provides.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, libcanberra-pulse, gnome-keyring | keepassxc")
+# The event sound needs a sound theme, which a desktop without sound support lacks. libcanberra's
+# PulseAudio output is only suggested: a desktop with a sound server brings it, and recommending
+# it pulls a sound server and codecs onto one without. The session is kept in the Secret Service
+# that a keyring daemon provides.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, gnome-keyring | keepassxc")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libcanberra-pulse")
 set(CPACK_PACKAGE_FILE_NAME "corvella-autodownload")
 include(CPack)

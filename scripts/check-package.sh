@@ -12,7 +12,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$build/cpack.log
   { cat "$build/cpack.log" >&2; die "cpack failed"; }
 deb="$(ls "$build"/package/*.deb)"
 lint=0
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$build/lintian.log" 2>&1 || lint=$?
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$build/lintian.log" 2>&1 || lint=$?
 grep -v 'running with root privileges' "$build/lintian.log" || true
 [ "$lint" -eq 0 ] || die "lintian reports errors on $deb"
 
@@ -27,6 +27,7 @@ for size in 16 24 32 48 64 128 256 512; do
   [ -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" ] || die "no ${size}px app icon"
 done
 [ -s "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || die "no scalable app icon"
+[ -s "$root/usr/share/man/man1/corvella-autodownload.1.gz" ] || die "no manual page"
 for state in signed-out stopped watching problem; do
   [ -s "$root/usr/share/icons/hicolor/symbolic/apps/$id-tray-$state-symbolic.svg" ] || die "no $state tray icon"
 done

@@ -28,6 +28,9 @@ render() {
 
 render "$src/app-icon.svg" 256 256 "$out/web/app-icon.png"
 render "$src/corvella-logo.svg" 480 120 "$out/web/corvella-logo.png"
+# On a dark page the wordmark takes the dark palette's heading colour; the mark stays as it is.
+sed 's/fill="#080331"/fill="#dfe6ff"/' "$src/corvella-logo.svg" >"$tmp/corvella-logo-dark.svg"
+render "$tmp/corvella-logo-dark.svg" 480 120 "$out/web/corvella-logo-dark.png"
 # The tray glyph of each state, built into the program (the installed theme's symbolic icons in
 # icons/symbolic/ are hand-written and used as they are).
 mkdir -p "$out/tray"

@@ -70,6 +70,7 @@ describe('the page build', () => {
         'signin-offline.html',
         'app-icon.png',
         'corvella-logo.png',
+        'corvella-logo-dark.png',
       ]),
     );
 

@@ -146,6 +146,9 @@ Status Application::setup() {
   platform_->set_close_request_handler([this](std::string_view label) {
     if (label == bridge::kMainWindowLabel) main_window_close_requested();
   });
+  platform_->set_window_key_handler([this](std::string_view label, platform::WindowKey key) {
+    return label == bridge::kMainWindowLabel && main_window_key(key);
+  });
   // 5. The sign-in window is made by the first open_oauth_popup, not here: its page process costs
   //    memory that a program which never signs in that way should not pay.
   // 6.
@@ -162,6 +165,25 @@ void Application::main_window_close_requested() {
   } else {
     platform_->quit(0);
   }
+}
+
+// Ctrl+W is the close button. Esc only ever hides the window: without a tray closing ends the
+// program, and a key pressed to dismiss something must not quit. Ctrl+Q is the tray's Quit.
+bool Application::main_window_key(platform::WindowKey key) {
+  const std::string main(bridge::kMainWindowLabel);
+  switch (key) {
+    case platform::WindowKey::escape:
+      if (!platform_->tray_host_present()) return false;
+      [[fallthrough]];
+    case platform::WindowKey::close:
+      if (platform_->tray_host_present()) (void)platform_->hide_window(main);
+      main_window_close_requested();
+      return true;
+    case platform::WindowKey::quit:
+      platform_->quit(0);
+      return true;
+  }
+  return false;
 }
 
 void Application::show_main_window() {

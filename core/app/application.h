@@ -57,6 +57,7 @@ class Application {
   void register_services();
   void register_commands();
   void main_window_close_requested();
+  bool main_window_key(platform::WindowKey key);
 
   AppIdentity identity_;
   std::shared_ptr<platform::Platform> platform_;

@@ -29,11 +29,35 @@ std::string desktop_exec_argument(std::string_view argument) {
   return escaped;
 }
 
+namespace {
+
+// A desktop entry's string value: one line, backslash as its escape character.
+std::string desktop_string(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\')
+      escaped += "\\\\";
+    else if (c == '\n')
+      escaped += "\\n";
+    else if (c == '\r')
+      escaped += "\\r";
+    else if (c == '\t')
+      escaped += "\\t";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
 std::string autostart_entry(const AutostartConfig& config) {
   std::string entry = "[Desktop Entry]\n";
   entry += "Type=Application\n";
   entry += "Name=" + config.app_name + "\n";
   entry += "Comment=Downloads new files of your cloud folder as they arrive\n";
+  // Once the program is removed the session skips the entry instead of failing to start it.
+  entry += "TryExec=" + desktop_string(config.executable) + "\n";
   entry += "Exec=" + desktop_exec_argument(config.executable) + " --background\n";
   entry += "Icon=" + config.identifier + "\n";
   entry += "Terminal=false\n";

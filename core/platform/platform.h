@@ -151,6 +151,10 @@ using LinkHandler = std::function<void(std::string_view url)>;
 // The user asked to close a hide_on_close window; the platform has already hidden it. Main thread.
 // Every handler installed hears every request and checks the label itself.
 using CloseRequestHandler = std::function<void(std::string_view label)>;
+// Keys that act on a window with the bridge rather than on its page: Esc, Ctrl+W, Ctrl+Q. The
+// handler answers whether it acted; a key it leaves goes on to the page. Main thread.
+enum class WindowKey { escape, close, quit };
+using WindowKeyHandler = std::function<bool(std::string_view label, WindowKey key)>;
 // The JSON text of a script's value ("null" for no value), or the script's error. Main thread.
 using ScriptAnswer = std::function<void(Result<std::string> json)>;
 
@@ -224,6 +228,7 @@ class Platform {
   virtual void set_page_load_handler(PageLoadHandler handler) = 0;
   virtual void set_link_handler(LinkHandler handler) = 0;
   virtual void set_close_request_handler(CloseRequestHandler handler) = 0;
+  virtual void set_window_key_handler(WindowKeyHandler handler) = 0;
 
   // Dialogs, shown over the main window when it exists. Main thread.
   virtual void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) = 0;

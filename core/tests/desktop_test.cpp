@@ -113,6 +113,46 @@ TEST(BackgroundStartTest, TheWindowStaysHiddenOnlyWhereATrayCanShowIt) {
   }
 }
 
+struct KeyCase {
+  platform::WindowKey key;
+  bool tray_host;
+  bool acted;   // the key is not handed on to the page
+  bool hidden;  // the window hides and the page hears it
+  bool quits;
+};
+
+class MainWindowKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(MainWindowKeyTest, EscapeHidesToTheTrayCtrlWClosesCtrlQQuits) {
+  const KeyCase& c = GetParam();
+  AppHarness harness([&](platform::FakePlatform& fake) { fake.tray_host = c.tray_host; });
+  ASSERT_TRUE(harness.app->setup().ok());
+  EXPECT_EQ(harness.fake->press_key("main", c.key), c.acted);
+  EXPECT_EQ(harness.fake->window_states["main"].visible, !c.hidden);
+  EXPECT_EQ(harness.fake->events().size(), c.hidden ? 1U : 0U);
+  EXPECT_EQ(harness.fake->exit_code.has_value(), c.quits);
+  if (c.quits) EXPECT_EQ(*harness.fake->exit_code, 0);
+}
+
+using platform::WindowKey;
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowKeyTest,
+                         ::testing::Values(KeyCase{WindowKey::escape, true, true, true, false},
+                                           // Without a tray Esc would have to quit: it is left to the page.
+                                           KeyCase{WindowKey::escape, false, false, false, false},
+                                           KeyCase{WindowKey::close, true, true, true, false},
+                                           KeyCase{WindowKey::close, false, true, false, true},
+                                           KeyCase{WindowKey::quit, true, true, false, true},
+                                           KeyCase{WindowKey::quit, false, true, false, true}));
+
+TEST(MainWindowKeyTest, KeysInTheSignInWindowAreLeftToItsPage) {
+  AppHarness harness([](platform::FakePlatform& fake) { fake.tray_host = true; });
+  ASSERT_TRUE(harness.app->setup().ok());
+  for (const auto key : {WindowKey::escape, WindowKey::close, WindowKey::quit}) {
+    EXPECT_FALSE(harness.fake->press_key("oauth-signin", key));
+  }
+  EXPECT_FALSE(harness.fake->exit_code.has_value());
+}
+
 // --- start at login -----------------------------------------------------------------------------
 
 TEST(StartAtLoginTest, TheCommandWritesAndRemovesTheAutostartEntry) {
@@ -161,6 +201,26 @@ class DesktopExecTest : public ::testing::TestWithParam<ExecCase> {};
 
 TEST_P(DesktopExecTest, QuotesWhatTheExecKeyWouldReadOtherwise) {
   EXPECT_EQ(desktop_exec_argument(GetParam().path), GetParam().exec);
+}
+
+TEST(AutostartEntryTest, NamesTheProgramForTryExecAsOneLine) {
+  const struct {
+    const char* executable;
+    const char* try_exec;
+  } cases[] = {
+      {"/usr/bin/corvella-autodownload", "\nTryExec=/usr/bin/corvella-autodownload\n"},
+      // TryExec is a plain string, not an Exec command line: no quotes, no doubled %.
+      {"/home/a b/100%/app", "\nTryExec=/home/a b/100%/app\n"},
+      {"/x/back\\slash", "\nTryExec=/x/back\\\\slash\n"},
+      {"/x/new\nline", "\nTryExec=/x/new\\nline\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string entry = autostart_entry({.dir = "/tmp",
+                                               .identifier = "com.corvella.autodownload",
+                                               .app_name = "Corvella Auto-Downloader",
+                                               .executable = c.executable});
+    EXPECT_NE(entry.find(c.try_exec), std::string::npos) << entry;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesktopExecTest,

@@ -157,7 +157,10 @@ export function ApplicationShell({ services }: { services: AppServices }) {
   return (
     <main className={wide ? 'frame frame--wide' : 'frame'}>
       <header className="header">
-        <img className="header__logo" src="/corvella-logo.png" alt="Corvella" />
+        <picture>
+          <source srcSet="/corvella-logo-dark.png" media="(prefers-color-scheme: dark)" />
+          <img className="header__logo" src="/corvella-logo.png" alt="Corvella" />
+        </picture>
         <h1 className="header__title">Auto-Downloader</h1>
       </header>
       {!state.loading && session !== null && (

@@ -87,6 +87,7 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
                 else items.current.set(node.path, element);
               }}
               role="treeitem"
+              aria-label={node.name}
               aria-level={level}
               aria-setsize={setSize}
               aria-posinset={posInSet}
@@ -100,10 +101,13 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
               onFocus={() => setFocusedPath(node.path)}
               onClick={() => onSelect(node)}
             >
-              {/* The chevron is for the pointer; keyboards open folders with the arrow keys. */}
+              {/* The chevron is for the pointer and is named for screen readers; keyboards open
+                  folders with the arrow keys, so it takes no tab stop of its own. */}
               <span
                 className={leaf ? 'tree__toggle tree__toggle--hidden' : 'tree__toggle'}
-                aria-hidden="true"
+                role={leaf ? undefined : 'button'}
+                aria-label={leaf ? undefined : isOpen ? 'Collapse folder' : 'Expand folder'}
+                aria-hidden={leaf || undefined}
                 onClick={(event) => {
                   event.stopPropagation();
                   if (!leaf) onToggle(node);

@@ -92,6 +92,7 @@ describe('LoginScreen, e-mail and code', () => {
     expect(screen.getByRole('status').textContent).toBe(
       'We sent a login code to your email. Enter it below.',
     );
+    expect(screen.getByRole('status').className).toBe('success-box');
     const code = screen.getByLabelText('Login code');
     await waitFor(() => expect(document.activeElement).toBe(code));
 
@@ -204,6 +205,8 @@ describe('LoginScreen, Google', () => {
     renderLogin();
     await userEvent.click(screen.getByRole('button', { name: 'Continue with Google' }));
     expect(screen.getByRole('status').textContent).toBe('Opening sign-in window…');
+    // Work under way, not a success.
+    expect(screen.getByRole('status').className).toBe('note-box');
     expect(screen.getByRole('button', { name: 'Continue with Google' })).toHaveProperty(
       'disabled',
       true,

@@ -270,7 +270,10 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
         </div>
       )}
       {info !== null && (
-        <div className="success-box" role="status">
+        <div
+          className={info === LOGIN_TEXT.openingWindow ? 'note-box' : 'success-box'}
+          role="status"
+        >
           {info}
         </div>
       )}

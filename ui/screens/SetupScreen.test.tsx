@@ -110,10 +110,14 @@ describe('SetupScreen, folder tree', () => {
   it('expands, collapses and expands again without listing twice', async () => {
     renderSetup();
     await opened();
-    await userEvent.click(toggleOf('Archive'));
+    const toggle = () => within(item('Archive')).getByRole('button');
+    expect(toggle().getAttribute('aria-label')).toBe('Expand folder');
+    await userEvent.click(toggle());
     expect(await screen.findByRole('treeitem', { name: '2024' })).toBeTruthy();
-    await userEvent.click(toggleOf('Archive'));
+    expect(toggle().getAttribute('aria-label')).toBe('Collapse folder');
+    await userEvent.click(toggle());
     expect(screen.queryByRole('treeitem', { name: '2024' })).toBeNull();
+    expect(toggle().getAttribute('aria-label')).toBe('Expand folder');
     await userEvent.click(toggleOf('Archive'));
     expect(screen.getByRole('treeitem', { name: '2024' })).toBeTruthy();
     expect(

@@ -235,7 +235,7 @@ export function SetupScreen({
       <div className="screen__body setup__body">
         <div className="setup__columns">
           <section className="card setup__card" aria-labelledby="watch-folder-label">
-            <h2 id="watch-folder-label" className="field-label">
+            <h2 id="watch-folder-label" className="card__heading">
               Watch folder
             </h2>
             <p className="muted">Choose a folder in your Corvella storage.</p>
@@ -286,7 +286,7 @@ export function SetupScreen({
           </section>
           <ArrowRightIcon className="setup__arrow" />
           <section className="card setup__card" aria-labelledby="local-folder-label">
-            <h2 id="local-folder-label" className="field-label">
+            <h2 id="local-folder-label" className="card__heading">
               Local destination folder
             </h2>
             <p className="path-box">{localFolder === '' ? 'No folder selected' : localFolder}</p>

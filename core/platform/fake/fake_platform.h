@@ -68,6 +68,11 @@ class FakePlatform final : public Platform {
   void set_close_request_handler(CloseRequestHandler handler) override {
     close_request_handlers_.push_back(std::move(handler));
   }
+  void set_window_key_handler(WindowKeyHandler handler) override { window_key_handler_ = std::move(handler); }
+  // The user presses a window key; answers whether the program acted on it.
+  bool press_key(std::string_view label, WindowKey key) {
+    return window_key_handler_ && window_key_handler_(label, key);
+  }
 
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override;
   void show_save_dialog(const SaveDialogOptions& options, PathAnswer answer) override;
@@ -188,6 +193,7 @@ class FakePlatform final : public Platform {
   PageLoadHandler page_load_handler_;
   LinkHandler link_handler_;
   std::vector<CloseRequestHandler> close_request_handlers_;
+  WindowKeyHandler window_key_handler_;
   std::deque<PathsAnswer> pending_dialogs_;  // open dialogs, oldest first
   mutable std::mutex mutex_;                 // guards the two below; every other member is main-thread only
   std::deque<std::function<void()>> posted_;

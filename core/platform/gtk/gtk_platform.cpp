@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "embed/embedded_files.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_color_scheme.h"
 #include "platform/gtk/gtk_dev_trust.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_network.h"
@@ -45,6 +47,16 @@ std::string start_address(const std::string& start_url) {
 }
 
 class GtkPlatform;
+
+std::optional<WindowKey> window_key(const GdkEventKey* event) {
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (key == GDK_KEY_Escape && modifiers == 0) return WindowKey::escape;
+  if (modifiers != GDK_CONTROL_MASK) return std::nullopt;
+  if (key == GDK_KEY_w) return WindowKey::close;
+  if (key == GDK_KEY_q) return WindowKey::quit;
+  return std::nullopt;
+}
 
 struct WindowRecord {
   std::string label;
@@ -152,6 +164,7 @@ class GtkPlatform final : public Platform {
   void set_close_request_handler(CloseRequestHandler handler) override {
     close_requests_.push_back(std::move(handler));
   }
+  void set_window_key_handler(WindowKeyHandler handler) override { window_keys_ = std::move(handler); }
 
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override {
     run_open_dialog(find_window("main"), options, std::move(answer));
@@ -237,11 +250,13 @@ class GtkPlatform final : public Platform {
   PageLoadHandler page_loads_;
   LinkHandler links_;
   std::vector<CloseRequestHandler> close_requests_;
+  WindowKeyHandler window_keys_;
   DesktopNotifier notifier_{options_.app_name, options_.identifier};
   EventSounds sounds_{options_.app_name, options_.identifier};
   SecretItem secret_{options_.identifier + ".Session", options_.app_name + " session"};
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<NetworkWatch> network_;
+  std::unique_ptr<ColorSchemeFollower> color_scheme_;
   int exit_code_ = 0;
 };
 
@@ -284,6 +299,8 @@ Status GtkPlatform::init() {
       adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
                                       embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
   gtk_window_set_default_icon(pixbuf.get());
+  // Before any window exists, so that the first page is drawn in the desktop's scheme.
+  color_scheme_ = ColorSchemeFollower::start();
   return {};
 }
 
@@ -412,6 +429,18 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
                        return FALSE;
                      }),
                      nullptr);
+  }
+  if (record->bridge) {
+    // Connected on the window, so that these keys are seen before the web view hands them to the page.
+    g_signal_connect(window, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer data) {
+                       auto* pressed = static_cast<WindowRecord*>(data);
+                       const auto key = window_key(event);
+                       if (!key || !pressed->platform->window_keys_) return FALSE;
+                       const std::string label = pressed->label;
+                       return pressed->platform->window_keys_(label, *key) ? TRUE : FALSE;
+                     }),
+                     record.get());
   }
   if (settings.hide_on_close) {
     g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) {
