@@ -98,8 +98,8 @@ export interface ShellServices {
     callbacks: WatchCallbacks,
   ) => EngineLike;
   sendTray?: (status: TrayStatus) => Promise<void>;
-  /** The login start and the close notice; absent without a core. */
-  desktop?: Pick<Desktop, 'watchingStarted' | 'windowHidden'>;
+  /** The close notice; absent without a core. */
+  desktop?: Pick<Desktop, 'windowHidden'>;
   /** A desktop notification; defaults to the core's, when allowed. */
   notify?: (title: string) => Promise<void>;
   /** Whether the window is out of sight; defaults to the page's visibility. */
@@ -486,7 +486,6 @@ export class ShellController {
       failures: [],
       screen: 'monitor',
     });
-    void this.#services.desktop?.watchingStarted();
   };
 
   stopWatching = async (): Promise<void> => {

@@ -310,6 +310,20 @@ export function SetupScreen({
           />
           Also download files that arrived while I was away
         </label>
+        {services.startAtLogin !== undefined && (
+          <fieldset className="card notifications">
+            <legend className="card__heading">General</legend>
+            <label className="check">
+              <input
+                type="checkbox"
+                checked={startAtLogin === true}
+                disabled={startAtLogin === null}
+                onChange={(event) => changeStartAtLogin(event.target.checked)}
+              />
+              Start when I log in
+            </label>
+          </fieldset>
+        )}
         <fieldset className="card notifications">
           <legend className="card__heading">Notifications</legend>
           <label className="check">
@@ -334,17 +348,6 @@ export function SetupScreen({
             />
             Show alert when a file is downloaded
           </label>
-          {services.startAtLogin !== undefined && (
-            <label className="check">
-              <input
-                type="checkbox"
-                checked={startAtLogin === true}
-                disabled={startAtLogin === null}
-                onChange={(event) => changeStartAtLogin(event.target.checked)}
-              />
-              Start when I log in
-            </label>
-          )}
         </fieldset>
       </div>
       <div className="screen__footer">
