@@ -251,7 +251,8 @@ describe('while watching', () => {
     };
     act(() => engine.callbacks.onFailure(row));
     expect(screen.getByRole('heading', { name: 'Failed downloads (1)' })).toBeTruthy();
-    act(() => engine.callbacks.onDownload({ name: 'a.pdf', path: row.path, at: 2 }));
+    // The figure counts today's files.
+    act(() => engine.callbacks.onDownload({ name: 'a.pdf', path: row.path, at: Date.now() }));
     expect(screen.queryByRole('heading', { name: /Failed downloads/ })).toBeNull();
     expect(document.querySelector('.figure')?.textContent).toBe('1');
     expect(screen.getByText(/Last download:/).textContent).toContain('a.pdf');

@@ -52,8 +52,8 @@ describe('start at login', () => {
 
   it('a core that cannot write the default leaves it to be tried at the next read', async () => {
     const storage = memoryStorage();
-    const call = vi.fn((_enabled?: boolean) =>
-      Promise.reject<boolean>(new Error('Permission denied (os error 13)')),
+    const call = vi.fn<(enabled?: boolean) => Promise<boolean>>(() =>
+      Promise.reject(new Error('Permission denied (os error 13)')),
     );
     const desktop = createDesktop({ storage, startAtLogin: call, notify: () => Promise.resolve() });
     await expect(desktop.startAtLogin.read()).rejects.toThrow('Permission denied');

@@ -7,7 +7,8 @@ import {
   type DownloadRecord,
   type Transfer,
 } from '../watch';
-import { fileCountLine, formatTime, onOff, showsPath } from './monitor-text';
+import { fileCountLine, formatTime, onOff, pauseLine, showsPath } from './monitor-text';
+import { RecentDownloads, type RecentDownloadsProps } from './RecentDownloads';
 
 export interface MonitorScreenProps {
   settings: WatchSettings;
@@ -21,6 +22,12 @@ export interface MonitorScreenProps {
   onStop: () => void;
   onEditSettings: () => void;
   onRelayout: () => void;
+  /** Files that arrived, newest first; the list is left out without these. */
+  recent?: RecentDownloadsProps;
+  /** Files downloaded today (local date); the session's count stands in without it. */
+  todayCount?: number;
+  /** Watching is paused from the tray until then. */
+  pausedUntil?: number | null;
 }
 
 export function MonitorScreen({
@@ -34,13 +41,23 @@ export function MonitorScreen({
   onStop,
   onEditSettings,
   onRelayout,
+  recent,
+  todayCount,
+  pausedUntil = null,
 }: MonitorScreenProps) {
   const lastAt = lastDownload?.at ?? null;
   useEffect(() => {
     onRelayout();
     // Only a change in what takes room asks for a new window height.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [failures.length, lastAt, remoteFileCount, sessionCount, transfers.length]);
+  }, [
+    failures.length,
+    lastAt,
+    remoteFileCount,
+    sessionCount,
+    transfers.length,
+    recent?.items.length,
+  ]);
 
   return (
     <div className="screen monitor">
@@ -55,11 +72,16 @@ export function MonitorScreen({
             <strong>Local folder:</strong> {String(settings.localFolder)}
           </p>
           <p className="figure" aria-describedby="count-caption">
-            {sessionCount}
+            {todayCount ?? sessionCount}
           </p>
           <p id="count-caption" className="muted">
-            Files downloaded this session
+            {todayCount === undefined ? 'Files downloaded this session' : 'Files downloaded today'}
           </p>
+          {pausedUntil !== null && (
+            <p className="muted pause-line" role="status">
+              {pauseLine(pausedUntil)}
+            </p>
+          )}
           <p className="muted">{fileCountLine(remoteFileCount)}</p>
         </section>
         {transfers.length > 0 && (
@@ -139,6 +161,7 @@ export function MonitorScreen({
             </ul>
           </section>
         )}
+        {recent !== undefined && <RecentDownloads {...recent} />}
         <section className="card" aria-labelledby="alerts-heading">
           <h2 id="alerts-heading" className="card__heading">
             Notification settings

@@ -16,3 +16,11 @@ export function showsPath(failure: Pick<DownloadFailure, 'name' | 'path'>): bool
 export function formatTime(at: number): string {
   return new Date(at).toLocaleString();
 }
+
+/** "Paused until 14:05", or with the date when the pause ends on another day. */
+export function pauseLine(until: number, now: number = Date.now()): string {
+  const end = new Date(until);
+  const sameDay = end.toDateString() === new Date(now).toDateString();
+  const time = end.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+  return sameDay ? `Paused until ${time}` : `Paused until ${end.toLocaleDateString()} ${time}`;
+}

@@ -13,7 +13,14 @@ import {
 import { SettingsStore } from './settings-store';
 
 function item(name: string, at: number, extra: Partial<RecentDownload> = {}): RecentDownload {
-  return { name, path: `/Storage/${name}`, localPath: `/home/me/In/${name}`, size: 10, at, ...extra };
+  return {
+    name,
+    path: `/Storage/${name}`,
+    localPath: `/home/me/In/${name}`,
+    size: 10,
+    at,
+    ...extra,
+  };
 }
 
 // Local times, so that the day boundary is the user's midnight whatever zone the tests run in.
@@ -56,7 +63,11 @@ describe('recent downloads', () => {
       { items: [item('a', 5), { name: 7 }, null, item('b', 6, { size: -1 })], day: 'x', count: 2 },
       { items: [item('a', 5), item('b', 6, { size: null })], day: 'x', count: 2 },
     ],
-    ['a count that is no count', { items: [], day: '2026-12-14', count: 'many' }, { items: [], day: '2026-12-14', count: 0 }],
+    [
+      'a count that is no count',
+      { items: [], day: '2026-12-14', count: 'many' },
+      { items: [], day: '2026-12-14', count: 0 },
+    ],
   ])('reads %s leniently', (_case, stored, expected) => {
     expect(parseRecentLog(stored)).toEqual(expected);
   });

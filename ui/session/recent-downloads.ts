@@ -21,7 +21,11 @@ export interface RecentLog {
 }
 
 export const MAX_RECENT = 50;
-export const EMPTY_RECENT_LOG: RecentLog = Object.freeze({ items: [], day: '', count: 0 }) as RecentLog;
+export const EMPTY_RECENT_LOG: RecentLog = Object.freeze({
+  items: [],
+  day: '',
+  count: 0,
+});
 
 /** The local calendar day of a time, as YYYY-MM-DD. */
 export function localDay(at: number): string {

@@ -177,5 +177,4 @@ export class SettingsStore {
     await store.set(RECENT_KEY, log);
     await store.save();
   }
-
 }

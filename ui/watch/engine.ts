@@ -36,6 +36,11 @@ export interface DownloadRecord {
   name: string;
   path: string;
   at: number;
+  /** Where it was written, and its size from the listing (null when it gave none). */
+  localPath?: string;
+  size?: number | null;
+  /** A local file of the same name that was kept aside. */
+  localCopyPath?: string;
 }
 
 export interface WatchCallbacks {
@@ -423,8 +428,15 @@ export class WatchEngine {
         seenScope(this.session.serverUrl, this.settings.watchFolder),
         this.seen,
       );
-      this.#callbacks.onDownload({ name, path, at: this.#now() });
       const localCopyPath = localCopyOf(result);
+      this.#callbacks.onDownload({
+        name,
+        path,
+        at: this.#now(),
+        localPath,
+        size: size > 0 ? size : null,
+        ...(localCopyPath === undefined ? {} : { localCopyPath }),
+      });
       await this.#notify(name, this.settings, {
         localPath,
         ...(localCopyPath === undefined ? {} : { localCopyPath }),
