@@ -154,7 +154,12 @@ describe('start-up', () => {
     expect(running()).toHaveLength(1);
     expect(JSON.parse(credentials.secret ?? '{}')).toMatchObject({ accessToken: 'new-access' });
     await waitFor(() =>
-      expect(trayStatuses().at(-1)).toEqual({ watching: true, sessionCount: 0, signedIn: true }),
+      expect(trayStatuses().at(-1)).toEqual({
+        watching: true,
+        sessionCount: 0,
+        signedIn: true,
+        canStart: true,
+      }),
     );
   });
 
@@ -231,7 +236,12 @@ describe('while watching', () => {
     expect(storedSettings()?.watching).toBe(false);
     expect(running()).toHaveLength(0);
     await waitFor(() =>
-      expect(trayStatuses().at(-1)).toEqual({ watching: false, sessionCount: 0, signedIn: true }),
+      expect(trayStatuses().at(-1)).toEqual({
+        watching: false,
+        sessionCount: 0,
+        signedIn: true,
+        canStart: true,
+      }),
     );
   });
 
@@ -257,7 +267,12 @@ describe('while watching', () => {
     expect(document.querySelector('.figure')?.textContent).toBe('1');
     expect(screen.getByText(/Last download:/).textContent).toContain('a.pdf');
     await waitFor(() =>
-      expect(trayStatuses().at(-1)).toEqual({ watching: true, sessionCount: 1, signedIn: true }),
+      expect(trayStatuses().at(-1)).toEqual({
+        watching: true,
+        sessionCount: 1,
+        signedIn: true,
+        canStart: true,
+      }),
     );
   });
 
