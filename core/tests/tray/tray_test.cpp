@@ -174,7 +174,7 @@ TEST_F(TrayTest, UpdateTrayMenuStoresTheStatusAndRedrawsMenuAndTooltip) {
                           {{"watching", false}, {"sessionCount", 4294967295U}, {"signedIn", true}}),
             nullptr);
   EXPECT_EQ(stored(), (TrayStatus{false, 4294967295U, true}));
-  EXPECT_EQ(icon().menu.size(), 5U);
+  EXPECT_EQ(icon().menu, build_tray_menu({false, 4294967295U, true}));
 }
 
 class TrayBadArgumentsTest : public TrayTest,
@@ -253,7 +253,7 @@ TEST_F(TrayTest, AClickAsksThePageAndRedrawsFromTheStoredStatus) {
     tray.status = {false, 5, true};
   }
   harness.fake->tray_handlers.on_open();
-  EXPECT_EQ(icon().menu.size(), 5U);
+  EXPECT_EQ(icon().menu, build_tray_menu({false, 5, true}));
 }
 
 TEST_F(TrayTest, MenuEntriesDoWhatTheySay) {
