@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tray drives watching: "Start watching" with the saved settings, a pause that the tray's
 // status line dates and that ends by itself (shortened by the test build's switch), and a file
-// that arrives once watching goes on.
+// dropped during the pause that arrives once it is over.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -81,10 +81,10 @@ describe('the tray drives watching', () => {
     assert.match(await readTrayTitle(owner), /Paused until \d\d:\d\d$/);
     assert.ok((await labels()).includes('Resume watching'));
 
+    // A file dropped during the pause waits for its end and is not skipped.
+    writeFileSync(path.join(root, 'Storage', 'Inbox', 'during-pause.txt'), 'held back\n');
     await waitFor(async () => (await labels()).includes('Downloader: Active'), 'the pause to end by itself', 30000);
-    // Watching again: a new file arrives and is listed.
-    writeFileSync(path.join(root, 'Storage', 'Inbox', 'after-pause.txt'), 'watching again\n');
-    await waitFor(() => existsSync(path.join(local, 'after-pause.txt')), 'the file after the pause', 40000);
-    await waitFor(async () => (await bodyText(browser)).includes('after-pause.txt'), 'the file in the recent list');
+    await waitFor(() => existsSync(path.join(local, 'during-pause.txt')), 'the file after the pause', 40000);
+    await waitFor(async () => (await bodyText(browser)).includes('during-pause.txt'), 'the file in the recent list');
   });
 });

@@ -94,6 +94,7 @@ function sessionsStub() {
 }
 
 let engines: (EngineLike & { session: Session; stopped: boolean; callbacks: WatchCallbacks })[];
+let engineSettings: WatchSettings[];
 let trays: TrayStatus[];
 
 function controllerWith(
@@ -106,7 +107,8 @@ function controllerWith(
     store: store as unknown as SettingsStore,
     sessions: sessions as unknown as SessionExchange,
     storage: {} as StorageClient,
-    createEngine: (live, _settings, callbacks) => {
+    createEngine: (live, settings, callbacks) => {
+      engineSettings.push(settings);
       const engine = {
         session: live,
         callbacks,
@@ -131,6 +133,7 @@ function controllerWith(
 }
 
 beforeEach(() => {
+  engineSettings = [];
   engines = [];
   trays = [];
 });
@@ -463,6 +466,8 @@ describe('the tray drives watching', () => {
 
     await vi.advanceTimersByTimeAsync(1500);
     expect(running()).toHaveLength(1);
+    // What arrived during the pause is fetched: the new engine catches up.
+    expect(engineSettings.at(-1)?.catchUp).toBe(true);
     expect(trays.at(-1)).toMatchObject({ watching: true, canStart: true });
     expect(trays.at(-1)).not.toHaveProperty('pausedUntil');
     // The saved wish to watch never changed.

@@ -159,6 +159,8 @@ export class ShellController {
   #attached = false;
   #ready: Promise<void> | undefined;
   #pauseTimer: ReturnType<typeof setTimeout> | undefined;
+  // The engine after a pause fetches what arrived during it, as a catch-up does.
+  #catchUpAfterPause = false;
   #recentWrites: Promise<unknown> = Promise.resolve();
 
   constructor(services: ShellServices) {
@@ -406,7 +408,9 @@ export class ShellController {
     this.#engineKey = key;
     this.#stopEngine();
     if (session === null || settings === null || settings.watching !== true || deferred) return;
-    const engine = this.#createEngine(session, settings, {
+    const engineSettings = this.#catchUpAfterPause ? { ...settings, catchUp: true } : settings;
+    this.#catchUpAfterPause = false;
+    const engine = this.#createEngine(session, engineSettings, {
       onDownload: (record) => {
         this.#remember(record);
         this.#set({
@@ -477,6 +481,7 @@ export class ShellController {
   resume = async (): Promise<void> => {
     this.#cancelPauseEnd();
     if (this.#state.pausedUntil === null) return;
+    this.#catchUpAfterPause = true;
     this.#set({ pausedUntil: null });
     await this.#services.store.saveSettings({ pausedUntil: null }).catch(swallow);
   };
