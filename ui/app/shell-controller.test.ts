@@ -60,7 +60,7 @@ function memoryStore(initial: Partial<WatchSettings> = {}) {
     }),
     takeDamagedNotice: vi.fn(() => Promise.resolve(false)),
     loadRecent: vi.fn(() => Promise.resolve(EMPTY_RECENT_LOG)),
-    saveRecent: vi.fn((_log: RecentLog) => Promise.resolve()),
+    saveRecent: vi.fn<(log: RecentLog) => Promise<void>>(() => Promise.resolve()),
   };
 }
 
