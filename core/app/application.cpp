@@ -10,6 +10,7 @@
 #include "embed/embedded_resources.h"
 #include "heartbeat/heartbeat_commands.h"
 #include "local/local_commands.h"
+#include "local/open_local.h"
 #include "platform/posix/process.h"
 #include "services/credentials_service.h"
 #include "services/dialog_service.h"
@@ -19,6 +20,7 @@
 #include "services/store/store_service.h"
 #include "services/window_service.h"
 #include "signin/signin_commands.h"
+#include "tray/login_notice.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 
@@ -106,12 +108,18 @@ void Application::register_commands() {
                                            return live->play_event_sound("complete");
                                          }};
   local::register_local_commands(registry_, local);
+  local::register_open_local_commands(registry_, platform_);
   // A link the user clicks in the main window follows the same rule as the page's external links.
   platform_->set_link_handler([local](std::string_view url) { (void)local::open_external_url(local, url); });
   register_heartbeat_commands(
       registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
   register_tray_commands(
-      registry_, [state = state_] { return state->tray; }, platform_);
+      registry_, [state = state_] { return state->tray; }, platform_,
+      [this, notice = std::make_shared<LoginNotice>(options_.background)](const TrayStatus& status) {
+        if (!notice->should_tell(status)) return;
+        (void)platform_->show_notification({kNotWatchingAtLoginTitle, "", std::nullopt},
+                                           [this] { show_main_window(); });
+      });
   register_autostart_command(registry_,
                              {platform_->user_config_dir() + "/autostart", std::string(identity_.identifier),
                               std::string(identity_.name), platform::current_executable_path()});
@@ -154,7 +162,7 @@ Status Application::setup() {
   // 6.
   state_->tray = std::make_shared<TrayState>();
   // 7.
-  return create_tray({platform_, events_, state_->tray});
+  return create_tray({platform_, events_, state_->tray, options_.pause_length});
 }
 
 // With a tray the window only hides and the page watches on; without one nothing could bring the

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/app_identity.h"
 #include "bridge/command_registry.h"
@@ -37,6 +39,8 @@ class Application {
     bool background = false;
     // Downloads have their own, so that the page's requests never wait behind them.
     std::size_t download_workers = 4;
+    // Test builds: both tray pauses last this long instead.
+    std::optional<std::chrono::milliseconds> pause_length{};
   };
 
   // Builds the application from its static configuration: the services and the command registry.

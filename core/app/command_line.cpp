@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include <charconv>
+
 namespace corvella {
+
+namespace {
+constexpr std::string_view kTestPauseOption = "--test-pause-ms=";
+}  // namespace
 
 Result<CommandLine> parse_command_line(std::span<const std::string_view> args, bool automation_allowed) {
   CommandLine line;
@@ -14,6 +20,14 @@ Result<CommandLine> parse_command_line(std::span<const std::string_view> args, b
       line.background = true;
     } else if (arg == "--automation" && automation_allowed) {
       line.automation = true;
+    } else if (arg.starts_with(kTestPauseOption) && automation_allowed) {
+      const std::string_view digits = arg.substr(kTestPauseOption.size());
+      long long ms = 0;
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+      if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || ms <= 0) {
+        return fail("'" + std::string(arg) + "' needs a positive whole number of milliseconds");
+      }
+      line.test_pause_ms = ms;
     } else if (arg.starts_with("-")) {
       return fail("unknown option '" + std::string(arg) + "'");
     } else {

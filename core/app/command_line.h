@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ struct CommandLine {
   // Started by the login session: no window until the user asks for it (where a tray shows it).
   bool background = false;
   bool automation = false;  // test builds only
+  // Test builds only: the tray's pauses last this many milliseconds.
+  std::optional<long long> test_pause_ms{};
 };
 
 // Reads the arguments after the program's name. `--automation` is known only when

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   }
   corvella::Application::Options app_options;
   app_options.background = line->background;
+  if (line->test_pause_ms) app_options.pause_length = std::chrono::milliseconds(*line->test_pause_ms);
   corvella::Application app(identity, platform.value(), app_options);
   instance->set_activate_handler([&app] { app.show_main_window(); });
   const int code = app.run();

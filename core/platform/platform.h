@@ -94,6 +94,8 @@ struct MenuEntry {
   std::string label;
   bool enabled = true;
   bool separator = false;
+  // Chosen when the user activates the icon itself, where the tray host tells the program of that.
+  bool on_activate = false;
   friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };
 using Menu = std::vector<MenuEntry>;
@@ -240,6 +242,11 @@ class Platform {
   virtual Status show_notification(const NotificationRequest& request, std::function<void()> on_clicked) = 0;
   // Plays an event sound of the desktop's sound theme ("complete"); fails when none can be played.
   virtual Status play_event_sound(const std::string& event_id) = 0;
+  // Opens a local file or folder with the desktop's default application for it. Main thread.
+  virtual Status open_local_path(const std::string& path) = 0;
+  // Shows a local file selected in the file manager, or opens its folder where no file manager
+  // offers that. Main thread.
+  virtual Status show_in_folder(const std::string& path) = 0;
 
   // The application's one item in the system's credential store. Main thread.
   virtual void read_secret(SecretAnswer answer) = 0;

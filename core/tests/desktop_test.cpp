@@ -41,6 +41,7 @@ TEST_P(CommandLineTest, ReadsKnownOptionsAndNamesTheUnknownOne) {
   EXPECT_EQ(line->version, c.expected.version);
   EXPECT_EQ(line->background, c.expected.background);
   EXPECT_EQ(line->automation, c.expected.automation);
+  EXPECT_EQ(line->test_pause_ms, c.expected.test_pause_ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{"--automation"}, false, "unknown option '--automation'", {}},
                       LineCase{{"--background", "--bogus"}, false, "unknown option '--bogus'", {}},
                       LineCase{{"-x"}, false, "unknown option '-x'", {}},
+                      // The shortened pause is a test switch: a release build does not know it.
+                      LineCase{{"--test-pause-ms=1500"}, true, nullptr, {.test_pause_ms = 1500}},
+                      LineCase{{"--test-pause-ms=1500"}, false, "unknown option '--test-pause-ms=1500'", {}},
+                      LineCase{{"--test-pause-ms=0"},
+                               true,
+                               "'--test-pause-ms=0' needs a positive whole number of milliseconds",
+                               {}},
+                      LineCase{{"--test-pause-ms=5s"},
+                               true,
+                               "'--test-pause-ms=5s' needs a positive whole number of milliseconds",
+                               {}},
                       LineCase{{"file.txt"}, false, "unexpected argument 'file.txt'", {}}));
 
 TEST(CommandLineTest, HelpNamesEveryOption) {

@@ -80,6 +80,14 @@ void handle_tray_menu(const TrayWiring& wiring, std::string_view id) {
     if (!platform->has_window(main)) return;
     (void)platform->show_window(main);
     (void)platform->focus_window(main);
+  } else if (id == "start") {
+    // The page starts with its saved settings, or ends the pause, and then sends the new status.
+    if (auto events = wiring.events.lock()) events->emit_all(kTrayStartRequestEvent, nullptr);
+  } else if (id == "pause_hour" || id == "pause_tomorrow") {
+    const PauseKind kind = id == "pause_hour" ? PauseKind::one_hour : PauseKind::until_tomorrow;
+    const std::int64_t until = pause_end(kind, wiring.now_ms(), wiring.pause_length);
+    if (auto events = wiring.events.lock())
+      events->emit_all(kTrayPauseRequestEvent, bridge::Json{{"until", until}});
   } else if (id == "stop") {
     // The page stops watching and then sends the new status; the core changes nothing itself.
     if (auto events = wiring.events.lock()) events->emit_all(kTrayStopRequestEvent, nullptr);

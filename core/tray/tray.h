@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "bridge/event_bus.h"
 #include "platform/platform.h"
+#include "tray/pause.h"
 #include "tray/tray_state.h"
 
 namespace corvella {
@@ -18,6 +22,9 @@ struct TrayWiring {
   std::weak_ptr<platform::Platform> platform;
   std::weak_ptr<const bridge::EventBus> events;
   std::shared_ptr<TrayState> state;
+  // Test builds may shorten both pauses to this.
+  std::optional<std::chrono::milliseconds> pause_length{};
+  std::function<std::int64_t()> now_ms = wall_clock_ms;
 };
 
 // Creates the tray icon with the glyph and menu of the start status. A built-in glyph that cannot

@@ -33,8 +33,8 @@ Result<std::uint32_t> required_u32(const Args& args, std::string_view key) {
 }  // namespace
 
 void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSlot& state,
-                            const std::shared_ptr<platform::Platform>& platform) {
-  registry.add_simple("update_tray_menu", [state, platform](const Args& args) -> Result<Json> {
+                            const std::shared_ptr<platform::Platform>& platform, TrayStatusHook on_status) {
+  registry.add_simple("update_tray_menu", [state, platform, on_status](const Args& args) -> Result<Json> {
     // Every argument is read before anything changes, so a bad one leaves the status as it was.
     auto watching = required_bool(args, "watching");
     if (!watching.ok()) return fail(watching.error());
@@ -46,8 +46,17 @@ void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSl
     if (!problem.ok()) return fail(problem.error());
     auto waiting = args.optional_bool("waitingForNetwork");
     if (!waiting.ok()) return fail(waiting.error());
-    const TrayStatus status{watching.value(), session_count.value(), signed_in.value(),
-                            problem.value().value_or(false), waiting.value().value_or(false)};
+    auto can_start = args.optional_bool("canStart");
+    if (!can_start.ok()) return fail(can_start.error());
+    auto paused_until = args.optional_u64("pausedUntil");
+    if (!paused_until.ok()) return fail(paused_until.error());
+    const TrayStatus status{watching.value(),
+                            session_count.value(),
+                            signed_in.value(),
+                            problem.value().value_or(false),
+                            waiting.value().value_or(false),
+                            can_start.value().value_or(false),
+                            paused_until.value().value_or(0)};
 
     auto tray = state();
     if (!tray) return fail("Tray icon not found");
@@ -55,6 +64,7 @@ void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSl
       std::lock_guard lock(tray->lock);
       tray->status = status;
     }
+    if (on_status) on_status(status);
     // The status stays stored even when the icon cannot show it.
     if (auto refreshed = refresh_tray(*platform, status); !refreshed) return fail(refreshed.error());
     return Json(nullptr);

@@ -13,8 +13,13 @@ namespace corvella {
 // `state` is read when the command runs: the setup step registers it after the commands exist.
 using TrayStateSlot = std::function<std::shared_ptr<TrayState>()>;
 
-// update_tray_menu {watching, sessionCount, signedIn, problem?}.
+// Told every status the page sends, after it is stored.
+using TrayStatusHook = std::function<void(const TrayStatus& status)>;
+
+// update_tray_menu {watching, sessionCount, signedIn, problem?, waitingForNetwork?, canStart?,
+// pausedUntil?}.
 void register_tray_commands(bridge::CommandRegistry& registry, const TrayStateSlot& state,
-                            const std::shared_ptr<platform::Platform>& platform);
+                            const std::shared_ptr<platform::Platform>& platform,
+                            TrayStatusHook on_status = {});
 
 }  // namespace corvella

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "tray/pause.h"
+
 namespace corvella {
 
 // What the page last told the tray icon.
@@ -14,7 +16,13 @@ struct TrayStatus {
   bool problem = false;            // failed downloads are listed
   // The session is kept while the backend cannot be reached.
   bool waitingForNetwork = false;  // NOLINT(readability-identifier-naming): the page's own key
+  // The saved settings are complete enough to start watching from the tray.
+  bool canStart = false;  // NOLINT(readability-identifier-naming): the page's own key
+  // Watching is paused until then (milliseconds since 1970, UTC); 0: not paused.
+  std::uint64_t pausedUntil = 0;  // NOLINT(readability-identifier-naming): the page's own key
   friend bool operator==(const TrayStatus&, const TrayStatus&) = default;
+
+  [[nodiscard]] bool paused() const { return signedIn && pausedUntil > 0; }
 };
 
 // Registered once at setup and never replaced; the lock guards the status between the command

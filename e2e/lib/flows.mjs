@@ -72,7 +72,7 @@ export async function startWatching(browser) {
     await button.waitForEnabled({ timeout: 10000 });
     await button.click();
     try {
-      await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'the monitor', 8000);
+      await waitFor(async () => (await bodyText(browser)).includes('Files downloaded today'), 'the monitor', 8000);
       return;
     } catch (error) {
       if (attempt === 3) throw error;

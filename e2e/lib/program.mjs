@@ -165,12 +165,13 @@ export const trayHostForEveryProgram = process.env.CORVELLA_TRAY_HOST === '1';
 /**
  * Starts WebKitWebDriver and, through it, the program with --automation.
  * Returns { browser, stop }; stop() ends the session, the program and the driver.
+ * `args` are added after --automation (test switches of the test build).
  */
-export async function startProgram() {
-  if (!trayHostForEveryProgram) return startProgramItself();
+export async function startProgram({ args = [] } = {}) {
+  if (!trayHostForEveryProgram) return startProgramItself(args);
   const trayHost = await startTrayHost();
   try {
-    const program = await startProgramItself();
+    const program = await startProgramItself(args);
     return {
       ...program,
       stop: async () => {
@@ -187,7 +188,7 @@ export async function startProgram() {
   }
 }
 
-async function startProgramItself() {
+async function startProgramItself(args = []) {
   mkdirSync(artifactsDir, { recursive: true });
   await waitForProgramGone();
   const port = await freePort();
@@ -201,7 +202,7 @@ async function startProgramItself() {
       logLevel: 'error',
       connectionRetryCount: 0,
       capabilities: {
-        'webkitgtk:browserOptions': { binary: programPath(), args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary: programPath(), args: ['--automation', ...args] },
       },
     });
     // Found now, while the driver is its parent: a session end that hangs must not leave it running.

@@ -171,6 +171,8 @@ describe('the services the page may call', () => {
         { label: 'Downloader: Active', enabled: false, separator: false },
         { label: '1 file downloaded this session', enabled: false, separator: false },
         { label: '', enabled: true, separator: true },
+        { label: 'Pause for 1 hour', enabled: true, separator: false },
+        { label: 'Pause until tomorrow', enabled: true, separator: false },
         { label: 'Stop watching', enabled: true, separator: false },
         { label: 'Open window\u2026', enabled: true, separator: false },
         { label: 'Quit', enabled: true, separator: false },

@@ -97,7 +97,7 @@ describe('watching a folder', () => {
     program = await startProgram();
     browser = program.browser;
     await waitForPageReady(browser);
-    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded this session'), 'watching again');
+    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded today'), 'watching again');
     assert.ok((await bodyText(browser)).includes('/Storage/Inbox'));
     await program.stop();
 

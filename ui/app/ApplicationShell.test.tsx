@@ -154,7 +154,12 @@ describe('start-up', () => {
     expect(running()).toHaveLength(1);
     expect(JSON.parse(credentials.secret ?? '{}')).toMatchObject({ accessToken: 'new-access' });
     await waitFor(() =>
-      expect(trayStatuses().at(-1)).toEqual({ watching: true, sessionCount: 0, signedIn: true }),
+      expect(trayStatuses().at(-1)).toEqual({
+        watching: true,
+        sessionCount: 0,
+        signedIn: true,
+        canStart: true,
+      }),
     );
   });
 
@@ -231,7 +236,12 @@ describe('while watching', () => {
     expect(storedSettings()?.watching).toBe(false);
     expect(running()).toHaveLength(0);
     await waitFor(() =>
-      expect(trayStatuses().at(-1)).toEqual({ watching: false, sessionCount: 0, signedIn: true }),
+      expect(trayStatuses().at(-1)).toEqual({
+        watching: false,
+        sessionCount: 0,
+        signedIn: true,
+        canStart: true,
+      }),
     );
   });
 
@@ -251,12 +261,18 @@ describe('while watching', () => {
     };
     act(() => engine.callbacks.onFailure(row));
     expect(screen.getByRole('heading', { name: 'Failed downloads (1)' })).toBeTruthy();
-    act(() => engine.callbacks.onDownload({ name: 'a.pdf', path: row.path, at: 2 }));
+    // The figure counts today's files.
+    act(() => engine.callbacks.onDownload({ name: 'a.pdf', path: row.path, at: Date.now() }));
     expect(screen.queryByRole('heading', { name: /Failed downloads/ })).toBeNull();
     expect(document.querySelector('.figure')?.textContent).toBe('1');
     expect(screen.getByText(/Last download:/).textContent).toContain('a.pdf');
     await waitFor(() =>
-      expect(trayStatuses().at(-1)).toEqual({ watching: true, sessionCount: 1, signedIn: true }),
+      expect(trayStatuses().at(-1)).toEqual({
+        watching: true,
+        sessionCount: 1,
+        signedIn: true,
+        canStart: true,
+      }),
     );
   });
 

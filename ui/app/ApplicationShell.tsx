@@ -1,8 +1,16 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { appWindow, isCorePresent, type WindowSize } from '../platform';
-import { WAITING_FOR_NETWORK_MESSAGE } from '../session';
+import {
+  appWindow,
+  CORE_ABSENT_MESSAGE,
+  isCorePresent,
+  openLocalPath,
+  showInFolder,
+  type WindowSize,
+} from '../platform';
+import { downloadedToday, WAITING_FOR_NETWORK_MESSAGE, type RecentDownload } from '../session';
 import { LoginScreen } from '../screens/LoginScreen';
 import { MonitorScreen } from '../screens/MonitorScreen';
+import type { RecentDownloadsProps } from '../screens/RecentDownloads';
 import { SetupScreen } from '../screens/SetupScreen';
 import type { AppServices } from './services';
 import { ShellController } from './shell-controller';
@@ -41,10 +49,28 @@ async function windowBounds(): Promise<WindowSize> {
   return innerBounds(area, inner, outer);
 }
 
+// Opening goes through the core, which hands on only paths inside the chosen local folder.
+function recentProps(items: readonly RecentDownload[], root: string): RecentDownloadsProps {
+  const absent = () => Promise.reject(new Error(CORE_ABSENT_MESSAGE));
+  if (!isCorePresent()) return { items, onOpen: absent, onShow: absent, onOpenFolder: absent };
+  return {
+    items,
+    onOpen: (path) => openLocalPath(path, root),
+    onShow: (path) => showInFolder(path, root),
+    onOpenFolder: () => openLocalPath(root, root),
+  };
+}
+
 export function ApplicationShell({ services }: { services: AppServices }) {
   const [controller] = useState(() => new ShellController(services));
   useEffect(() => controller.attach(), [controller]);
   const state = useSyncExternalStore(controller.subscribe, controller.getState);
+  // The day's count goes back to 0 at local midnight even when nothing arrives.
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), 60_000);
+    return () => clearInterval(timer);
+  }, []);
 
   const sizer = useMemo(
     () =>
@@ -150,6 +176,9 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         onStop={() => void controller.onStop()}
         onEditSettings={() => void controller.onEditSettings()}
         onRelayout={relayout('monitor')}
+        todayCount={downloadedToday(state.recent, Math.max(now, state.recent.items[0]?.at ?? 0))}
+        pausedUntil={state.pausedUntil}
+        recent={recentProps(state.recent.items, String(state.settings.localFolder))}
       />
     );
   }

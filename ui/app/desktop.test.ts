@@ -22,34 +22,43 @@ function setUp() {
 }
 
 describe('start at login', () => {
-  it('turns on when watching first starts, and only then', async () => {
+  it('is on from the first read, so the box shows what the desktop will do', async () => {
     const { desktop, isEnabled, startAtLogin } = setUp();
-    expect(await desktop.startAtLogin.read()).toBe(false);
-    await desktop.watchingStarted();
+    expect(await desktop.startAtLogin.read()).toBe(true);
     expect(isEnabled()).toBe(true);
-    await desktop.startAtLogin.set(false);
-    await desktop.watchingStarted();
-    expect(isEnabled()).toBe(false);
-    expect(startAtLogin.mock.calls).toEqual([[], [true], [false]]);
+    // The default is applied once; later reads only read.
+    expect(await desktop.startAtLogin.read()).toBe(true);
+    expect(startAtLogin.mock.calls).toEqual([[true], []]);
   });
 
-  it('leaves the choice alone when the user made one before watching', async () => {
+  it.each([
+    ['the user turned it off', false],
+    ['the user turned it on', true],
+  ])('is never changed again once %s', async (_case, choice) => {
     const { desktop, isEnabled } = setUp();
-    await desktop.startAtLogin.set(false);
-    await desktop.watchingStarted();
-    expect(isEnabled()).toBe(false);
+    await desktop.startAtLogin.read();
+    await desktop.startAtLogin.set(choice);
+    expect(await desktop.startAtLogin.read()).toBe(choice);
+    expect(isEnabled()).toBe(choice);
   });
 
-  it('a core that cannot write the entry is logged, not thrown', async () => {
-    const log = vi.fn();
-    const desktop = createDesktop({
-      storage: memoryStorage(),
-      startAtLogin: () => Promise.reject(new Error('Permission denied (os error 13)')),
-      notify: () => Promise.resolve(),
-      log,
-    });
-    await desktop.watchingStarted();
-    expect(log).toHaveBeenCalledOnce();
+  it('an entry removed outside the program reads as off and stays off', async () => {
+    const { desktop, startAtLogin } = setUp();
+    await desktop.startAtLogin.read();
+    startAtLogin.mockImplementationOnce(() => Promise.resolve(false));
+    expect(await desktop.startAtLogin.read()).toBe(false);
+    expect(startAtLogin).not.toHaveBeenLastCalledWith(true);
+  });
+
+  it('a core that cannot write the default leaves it to be tried at the next read', async () => {
+    const storage = memoryStorage();
+    const call = vi.fn<(enabled?: boolean) => Promise<boolean>>(() =>
+      Promise.reject(new Error('Permission denied (os error 13)')),
+    );
+    const desktop = createDesktop({ storage, startAtLogin: call, notify: () => Promise.resolve() });
+    await expect(desktop.startAtLogin.read()).rejects.toThrow('Permission denied');
+    call.mockImplementation((enabled) => Promise.resolve(enabled ?? false));
+    expect(await desktop.startAtLogin.read()).toBe(true);
   });
 });
 

@@ -19,9 +19,12 @@ export const CLOSE_NOTICE_TITLE = 'Corvella keeps watching from the tray';
 export const CLOSE_NOTICE_BODY = 'Open the window again from the tray icon.';
 
 /**
- * The page's side of living on the desktop: the login start, on by default once the user first
- * starts watching (unless they chose already), and the one notice that closing the window leaves
- * the program watching in the tray.
+ * The page's side of living on the desktop: the login start, and the one notice that closing the
+ * window leaves the program watching in the tray.
+ *
+ * The login start is on by default. The default is applied the first time the box is read, so the
+ * box shows it ticked from the start and the entry exists while it says so; after that only the
+ * user changes it.
  */
 export function createDesktop({
   storage = localStorage,
@@ -31,7 +34,12 @@ export function createDesktop({
 }: DesktopOptions = {}) {
   let closeNoticeShown = false;
   const startAtLoginControl: StartAtLoginControl = {
-    read: () => call(),
+    read: async () => {
+      if (storage.getItem(CHOSEN_KEY) !== null) return call();
+      const enabled = await call(true);
+      storage.setItem(CHOSEN_KEY, 'default');
+      return enabled;
+    },
     set: (enabled) => {
       storage.setItem(CHOSEN_KEY, 'yes');
       return call(enabled);
@@ -39,15 +47,6 @@ export function createDesktop({
   };
   return {
     startAtLogin: startAtLoginControl,
-    /** The user started watching. */
-    async watchingStarted(): Promise<void> {
-      if (storage.getItem(CHOSEN_KEY) !== null) return;
-      try {
-        await startAtLoginControl.set(true);
-      } catch (error) {
-        log('[desktop] cannot turn on the start at login:', error);
-      }
-    },
     /** The main window was closed and hidden; said once per run. */
     async windowHidden(): Promise<void> {
       if (closeNoticeShown) return;

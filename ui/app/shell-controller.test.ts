@@ -4,7 +4,9 @@ import { installFakeCore, type FakeCore } from '../platform/fake';
 import {
   BackendUnreachableError,
   DEFAULT_SETTINGS,
+  EMPTY_RECENT_LOG,
   SessionInvalidatedError,
+  type RecentLog,
   type Session,
   type SessionExchange,
   type SettingsStore,
@@ -57,6 +59,8 @@ function memoryStore(initial: Partial<WatchSettings> = {}) {
       return Promise.resolve({ ...saved });
     }),
     takeDamagedNotice: vi.fn(() => Promise.resolve(false)),
+    loadRecent: vi.fn(() => Promise.resolve(EMPTY_RECENT_LOG)),
+    saveRecent: vi.fn<(log: RecentLog) => Promise<void>>(() => Promise.resolve()),
   };
 }
 
@@ -90,6 +94,7 @@ function sessionsStub() {
 }
 
 let engines: (EngineLike & { session: Session; stopped: boolean; callbacks: WatchCallbacks })[];
+let engineSettings: WatchSettings[];
 let trays: TrayStatus[];
 
 function controllerWith(
@@ -102,7 +107,8 @@ function controllerWith(
     store: store as unknown as SettingsStore,
     sessions: sessions as unknown as SessionExchange,
     storage: {} as StorageClient,
-    createEngine: (live, _settings, callbacks) => {
+    createEngine: (live, settings, callbacks) => {
+      engineSettings.push(settings);
       const engine = {
         session: live,
         callbacks,
@@ -127,6 +133,7 @@ function controllerWith(
 }
 
 beforeEach(() => {
+  engineSettings = [];
   engines = [];
   trays = [];
 });
@@ -477,5 +484,113 @@ describe('what a run of watching says about itself', () => {
     });
     expect(engines).toHaveLength(2);
     expect(engines[0]?.stopped).toBe(true);
+  });
+});
+
+describe('the tray drives watching', () => {
+  let fake: FakeCore | undefined;
+  afterEach(() => {
+    fake?.uninstall();
+    fake = undefined;
+  });
+  const READY = { watching: true, watchFolder: '/Storage/In', localFolder: '/home/me/In' };
+
+  async function watchingWith(initial: Partial<WatchSettings> = READY) {
+    const core = installFakeCore();
+    fake = core;
+    const store = memoryStore(initial);
+    await store.saveSession(session('m1'));
+    const shell = controllerWith(store);
+    await shell.controller.ready;
+    return { ...shell, fake: core };
+  }
+  const running = () => engines.filter((engine) => !engine.stopped);
+
+  it('pauses, says until when, and starts again by itself', async () => {
+    vi.useFakeTimers();
+    const { store, fake: core } = await watchingWith();
+    expect(running()).toHaveLength(1);
+    const until = Date.now() + 1500;
+    core.fire('tray-pause-request', { until });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(running()).toHaveLength(0);
+    expect(trays.at(-1)).toMatchObject({ watching: false, signedIn: true, pausedUntil: until });
+    expect(store.saveSettings).toHaveBeenLastCalledWith({ pausedUntil: until });
+
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(running()).toHaveLength(1);
+    // What arrived during the pause is fetched: the new engine catches up.
+    expect(engineSettings.at(-1)?.catchUp).toBe(true);
+    expect(trays.at(-1)).toMatchObject({ watching: true, canStart: true });
+    expect(trays.at(-1)).not.toHaveProperty('pausedUntil');
+    // The saved wish to watch never changed.
+    expect((await store.loadSettings()).watching).toBe(true);
+  });
+
+  it('keeps a pause across a restart and ends it on time', async () => {
+    vi.useFakeTimers();
+    const until = Date.now() + 60_000;
+    const { controller } = await watchingWith({ ...READY, pausedUntil: until });
+    expect(controller.state.pausedUntil).toBe(until);
+    expect(running()).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(running()).toHaveLength(1);
+  });
+
+  it('"Resume watching" ends a pause at once; "Stop watching" ends it for good', async () => {
+    vi.useFakeTimers();
+    const { controller, store, fake: core } = await watchingWith();
+    core.fire('tray-pause-request', { until: Date.now() + 60_000 });
+    await vi.advanceTimersByTimeAsync(0);
+    core.fire('tray-start-request', null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.state.pausedUntil).toBeNull();
+    expect(running()).toHaveLength(1);
+
+    core.fire('tray-pause-request', { until: Date.now() + 60_000 });
+    await vi.advanceTimersByTimeAsync(0);
+    core.fire('tray-stop-request', null);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(running()).toHaveLength(0);
+    expect(await store.loadSettings()).toMatchObject({ watching: false, pausedUntil: null });
+  });
+
+  it.each([
+    ['both folders chosen', READY, 1, 'monitor'],
+    ['no local folder yet', { ...READY, localFolder: '' }, 0, 'setup'],
+  ])('"Start watching" from the tray with %s', async (_case, saved, engineCount, screen) => {
+    const { controller, fake: core } = await watchingWith({ ...saved, watching: false });
+    expect(running()).toHaveLength(0);
+    core.fire('tray-start-request', null);
+    await vi.waitFor(() => expect(running()).toHaveLength(engineCount));
+    expect(controller.state.screen).toBe(screen);
+  });
+
+  it('ignores a pause while not watching', async () => {
+    const { controller, fake: core } = await watchingWith({ ...READY, watching: false });
+    core.fire('tray-pause-request', { until: Date.now() + 1000 });
+    await Promise.resolve();
+    expect(controller.state.pausedUntil).toBeNull();
+  });
+});
+
+describe('recent downloads in the shell', () => {
+  it('lists each download and saves the list for the next start', async () => {
+    const store = memoryStore({ watching: true });
+    await store.saveSession(session('m1'));
+    const { controller } = controllerWith(store);
+    await controller.ready;
+    const at = Date.now();
+    engines[0]?.callbacks.onDownload({
+      name: 'a.txt',
+      path: '/Storage/a.txt',
+      at,
+      localPath: '/home/me/a.txt',
+      size: 3,
+    });
+    expect(controller.state.recent.items).toEqual([
+      { name: 'a.txt', path: '/Storage/a.txt', localPath: '/home/me/a.txt', size: 3, at },
+    ]);
+    await vi.waitFor(() => expect(store.saveRecent).toHaveBeenCalledWith(controller.state.recent));
   });
 });

@@ -10,11 +10,14 @@ import {
 import {
   BackendUnreachableError,
   DEFAULT_SETTINGS,
+  EMPTY_RECENT_LOG,
   installOAuthBridge,
   installOAuthHandOver,
   OAUTH_POPUP_ERROR_EVENT,
+  recordDownload,
   retryDelay,
   signOutMember,
+  type RecentLog,
   type Session,
   type SessionExchange,
   type SettingsStore,
@@ -34,6 +37,7 @@ import {
 } from '../watch';
 import type { Desktop } from './desktop';
 import { sendTrayStatus, trayStatus } from './tray';
+import { storedPause, trayStartAction, withTrayControls } from './tray-control';
 
 export const KEEP_ALIVE_MS = 60_000;
 export const DAMAGED_SETTINGS_NOTICE =
@@ -69,6 +73,10 @@ export interface ShellState {
   treeLimit: TreeLimit | null;
   /** Files that arrived while not watching and were left alone at this start. */
   leftAlone: number;
+  /** The last files that arrived and the day's count, kept across restarts. */
+  recent: RecentLog;
+  /** Watching is paused from the tray until then. */
+  pausedUntil: number | null;
 }
 
 export const INITIAL_STATE: ShellState = {
@@ -88,6 +96,8 @@ export const INITIAL_STATE: ShellState = {
   outage: null,
   treeLimit: null,
   leftAlone: 0,
+  recent: EMPTY_RECENT_LOG,
+  pausedUntil: null,
 };
 
 export interface EngineLike {
@@ -110,12 +120,14 @@ export interface ShellServices {
     callbacks: WatchCallbacks,
   ) => EngineLike;
   sendTray?: (status: TrayStatus) => Promise<void>;
-  /** The login start and the close notice; absent without a core. */
-  desktop?: Pick<Desktop, 'watchingStarted' | 'windowHidden'>;
+  /** The close notice; absent without a core. */
+  desktop?: Pick<Desktop, 'windowHidden'>;
   /** A desktop notification; defaults to the core's, when allowed. */
   notify?: (title: string) => Promise<void>;
   /** Whether the window is out of sight; defaults to the page's visibility. */
   isHidden?: () => boolean;
+  /** Defaults to Date.now. */
+  now?: () => number;
 }
 
 async function notifyIfAllowed(title: string): Promise<void> {
@@ -150,6 +162,7 @@ export class ShellController {
   readonly #sendTray: NonNullable<ShellServices['sendTray']>;
   readonly #notify: NonNullable<ShellServices['notify']>;
   readonly #isHidden: NonNullable<ShellServices['isHidden']>;
+  readonly #now: () => number;
   readonly #cleanups: (() => void)[] = [];
   #engine: EngineLike | null = null;
   // Sessions begin and end; a refresh of the same session keeps the running engine, which
@@ -164,6 +177,10 @@ export class ShellController {
   #retryAttempt = 0;
   #attached = false;
   #ready: Promise<void> | undefined;
+  #pauseTimer: ReturnType<typeof setTimeout> | undefined;
+  // The engine after a pause fetches what arrived during it, as a catch-up does.
+  #catchUpAfterPause = false;
+  #recentWrites: Promise<unknown> = Promise.resolve();
 
   constructor(services: ShellServices) {
     this.#services = services;
@@ -177,6 +194,7 @@ export class ShellController {
     this.#sendTray = services.sendTray ?? ((status) => sendTrayStatus(status));
     this.#notify = services.notify ?? notifyIfAllowed;
     this.#isHidden = services.isHidden ?? (() => document.hidden);
+    this.#now = services.now ?? Date.now;
   }
 
   get state(): ShellState {
@@ -209,18 +227,34 @@ export class ShellController {
       next.failures.length !== before.failures.length ||
       next.waitingForNetwork !== before.waitingForNetwork ||
       next.outage !== before.outage ||
+      next.pausedUntil !== before.pausedUntil ||
       next.loading !== before.loading;
     if (trayInputsChanged && this.#attached) this.#reportTray();
     for (const listener of this.#listeners) listener();
   }
 
   #reportTray(): void {
-    const { loading, settings, session, sessionCount, failures, waitingForNetwork, outage } =
-      this.#state;
+    const {
+      loading,
+      settings,
+      session,
+      sessionCount,
+      failures,
+      waitingForNetwork,
+      outage,
+      pausedUntil,
+    } = this.#state;
     if (loading || settings === null) return;
     // A watch that cannot reach the services waits for the network like a start-up does.
     const waiting = waitingForNetwork || (outage !== null && settings.watching === true);
-    void this.#sendTray(trayStatus(settings, session, sessionCount, failures.length, waiting));
+    void this.#sendTray(
+      withTrayControls(
+        trayStatus(settings, session, sessionCount, failures.length, waiting),
+        settings,
+        session,
+        pausedUntil,
+      ),
+    );
   }
 
   /** Resolves when the stored state has been read and loading has ended. */
@@ -266,6 +300,8 @@ export class ShellController {
           }
         }),
         listen('tray-stop-request', () => void this.stopWatching()),
+        listen('tray-start-request', () => void this.trayStart()),
+        listen('tray-pause-request', (payload) => void this.pause(payload.until)),
         listen('tray-menu-open', () => this.#reportTray()),
         listen('main-window-hidden', () => void this.#services.desktop?.windowHidden()),
         installOAuthHandOver(),
@@ -291,17 +327,22 @@ export class ShellController {
 
   async #restore(): Promise<void> {
     const { sessions, store } = this.#services;
-    const [stored, settings, damaged] = await Promise.all([
+    const [stored, settings, damaged, recent] = await Promise.all([
       store.loadSession().catch(() => null),
       store.loadSettings().catch(() => null),
       store.takeDamagedNotice().catch(() => false),
+      store.loadRecent().catch(() => EMPTY_RECENT_LOG),
     ]);
+    const pausedUntil = storedPause(settings, this.#now());
+    if (pausedUntil !== null) this.#schedulePauseEnd(pausedUntil);
     // Settings that the core cannot read at all are treated like a damaged file: the defaults,
     // once told. Without the core there is no settings file to speak of.
     const unreadable = settings === null && isCorePresent();
     this.#set({
       settings: settings ?? { ...DEFAULT_SETTINGS },
       notice: damaged || unreadable ? DAMAGED_SETTINGS_NOTICE : null,
+      recent,
+      pausedUntil,
     });
     if (stored !== null) {
       let live: Session | null = stored;
@@ -372,6 +413,7 @@ export class ShellController {
   #detach(): void {
     this.#attached = false;
     this.#cancelRetry();
+    this.#cancelPauseEnd();
     this.#stopEngine();
     this.#engineKey = '';
     this.#stopKeepAlive();
@@ -383,7 +425,9 @@ export class ShellController {
     const { session, settings } = this.#state;
     // A stored session that could not be renewed yet waits for the network before the first
     // listing; an engine already running goes on through a passing outage.
-    const deferred = this.#state.waitingForNetwork && this.#engine === null;
+    // A pause stops the engine without changing the saved wish to watch.
+    const deferred =
+      (this.#state.waitingForNetwork && this.#engine === null) || this.#state.pausedUntil !== null;
     const key = JSON.stringify([
       this.#sessionEpoch,
       session !== null,
@@ -394,8 +438,11 @@ export class ShellController {
     this.#engineKey = key;
     this.#stopEngine();
     if (session === null || settings === null || settings.watching !== true || deferred) return;
-    const engine = this.#createEngine(session, settings, {
+    const engineSettings = this.#catchUpAfterPause ? { ...settings, catchUp: true } : settings;
+    this.#catchUpAfterPause = false;
+    const engine = this.#createEngine(session, engineSettings, {
       onDownload: (record) => {
+        this.#remember(record);
         this.#set({
           sessionCount: this.#state.sessionCount + 1,
           lastDownload: record,
@@ -443,6 +490,57 @@ export class ShellController {
     });
     this.#engine = engine;
     void engine.start().catch(swallow);
+  }
+
+  #remember(record: DownloadRecord): void {
+    const recent = recordDownload(this.#state.recent, {
+      name: record.name,
+      path: record.path,
+      localPath: record.localPath ?? '',
+      size: record.size ?? null,
+      at: record.at,
+      ...(record.localCopyPath === undefined ? {} : { localCopyPath: record.localCopyPath }),
+    });
+    this.#set({ recent });
+    // One write at a time, so an older list never lands after a newer one.
+    const write = this.#recentWrites.then(() => this.#services.store.saveRecent(recent));
+    this.#recentWrites = write.catch(swallow);
+  }
+
+  /** Pauses watching until then; the engine stops and starts again by itself at that time. */
+  pause = async (until: number): Promise<void> => {
+    const { settings, session } = this.#state;
+    if (settings?.watching !== true || session === null || !Number.isFinite(until)) return;
+    this.#schedulePauseEnd(until);
+    this.#set({ pausedUntil: until });
+    await this.#services.store.saveSettings({ pausedUntil: until }).catch(swallow);
+  };
+
+  /** Ends a pause at once. */
+  resume = async (): Promise<void> => {
+    this.#cancelPauseEnd();
+    if (this.#state.pausedUntil === null) return;
+    this.#catchUpAfterPause = true;
+    this.#set({ pausedUntil: null });
+    await this.#services.store.saveSettings({ pausedUntil: null }).catch(swallow);
+  };
+
+  /** The tray's "Start watching": the saved settings, or the end of a pause. */
+  trayStart = async (): Promise<void> => {
+    const { settings, session, pausedUntil } = this.#state;
+    const action = trayStartAction(settings, session, pausedUntil);
+    if (action === 'resume') await this.resume();
+    else if (action === 'start' && settings !== null) await this.onStart(settings);
+  };
+
+  #schedulePauseEnd(until: number): void {
+    this.#cancelPauseEnd();
+    this.#pauseTimer = setTimeout(() => void this.resume(), Math.max(0, until - this.#now()));
+  }
+
+  #cancelPauseEnd(): void {
+    if (this.#pauseTimer !== undefined) clearTimeout(this.#pauseTimer);
+    this.#pauseTimer = undefined;
   }
 
   #stopEngine(): void {
@@ -517,28 +615,35 @@ export class ShellController {
   };
 
   onStart = async (settings: WatchSettings): Promise<void> => {
-    const saved = await this.#services.store.saveSettings({ ...settings, watching: true });
+    this.#cancelPauseEnd();
+    const saved = await this.#services.store.saveSettings({
+      ...settings,
+      watching: true,
+      pausedUntil: null,
+    });
     this.#set({
+      pausedUntil: null,
       settings: saved,
       sessionCount: 0,
       lastDownload: null,
       failures: [],
       screen: 'monitor',
     });
-    void this.#services.desktop?.watchingStarted();
   };
 
   stopWatching = async (): Promise<void> => {
     this.#stopEngine();
+    this.#cancelPauseEnd();
     try {
-      const saved = await this.#services.store.saveSettings({ watching: false });
-      this.#set({ settings: saved, screen: 'setup' });
+      const saved = await this.#services.store.saveSettings({ watching: false, pausedUntil: null });
+      this.#set({ settings: saved, screen: 'setup', pausedUntil: null });
     } catch {
       // The file still says watching; the screen and the engine follow the user's wish anyway.
       const settings = this.#state.settings;
       this.#set({
         settings: settings === null ? null : { ...settings, watching: false },
         screen: 'setup',
+        pausedUntil: null,
       });
     }
   };
@@ -559,6 +664,7 @@ export class ShellController {
     if (this.#state.loading) this.#signedOutDuringStart = true;
     this.#stopEngine();
     this.#cancelRetry();
+    this.#cancelPauseEnd();
     // Nobody sees the window: the desktop tells of a sign-out that the user did not ask for.
     if (forcedMessage !== null && this.#isHidden()) {
       void this.#notify(SIGNED_OUT_NOTIFICATION).catch(swallow);
@@ -578,6 +684,7 @@ export class ShellController {
       loginError: forcedMessage,
       screen: 'login',
       waitingForNetwork: false,
+      pausedUntil: null,
       announcement: 'Signed out',
     });
   }

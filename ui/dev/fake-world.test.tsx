@@ -57,8 +57,14 @@ describe('the fake world', () => {
     await heartbeats(10);
     expect(await screen.findByRole('list', { name: 'Downloading' })).toBeTruthy();
     await heartbeats(3);
-    const last = await screen.findByText(name);
-    expect(last.closest('[role="status"]')?.textContent).toContain('Last download');
+    // Named as the last download and in the list of recent ones.
+    const named = await screen.findAllByText(name);
+    expect(named.map((node) => node.closest('[role="status"]')?.textContent ?? '')).toEqual(
+      expect.arrayContaining([expect.stringContaining('Last download')]),
+    );
+    expect(
+      within(screen.getByRole('list', { name: 'Recent downloads' })).getByText(name),
+    ).toBeTruthy();
     expect(running.downloaded).toEqual([`/home/you/Downloads/Corvella/${name}`]);
     // Alerts of one burst of downloads go out together, a moment after the last.
     await heartbeats(3);

@@ -196,6 +196,8 @@ export class FakeWorld {
         return logged('sound played');
       },
       open_external_url: ({ url }) => logged(`open_external_url ${url}`),
+      open_local_path: ({ path }) => logged(`open_local_path ${path}`),
+      show_in_folder: ({ path }) => logged(`show_in_folder ${path}`),
       open_oauth_popup: { error: 'The fake world has no sign-in window' },
       focus_oauth_popup: { value: null },
       hide_oauth_popup: { value: null },

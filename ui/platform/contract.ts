@@ -11,6 +11,10 @@ export interface TrayStatus {
   problem?: boolean;
   /** The session is kept while the backend cannot be reached. */
   waitingForNetwork?: boolean;
+  /** The saved settings are complete enough for the tray's "Start watching". */
+  canStart?: boolean;
+  /** Watching is paused until then (ms since 1970); absent when not paused. */
+  pausedUntil?: number;
 }
 
 /** Argument object of `download_remote_file`. An absent key and null mean the same. */
@@ -127,6 +131,10 @@ export interface CoreCommands {
   start_at_login: Row<{ enabled?: boolean | null }, boolean>;
   /** What closing the main window does: hide it to the tray, or end the program. */
   get_close_behavior: Row<NoArgs, CloseBehavior>;
+  /** Opens a file or folder inside `root` (the chosen local folder) with the desktop's default application. */
+  open_local_path: Row<{ path: string; root: string }, null>;
+  /** Shows a file inside `root` selected in the file manager, or opens its folder. */
+  show_in_folder: Row<{ path: string; root: string }, null>;
 
   'app.getVersion': Row<NoArgs, string>;
   'app.getName': Row<NoArgs, string>;
@@ -183,6 +191,10 @@ export interface CoreEvents {
   'watch-heartbeat': null;
   'tray-menu-open': null;
   'tray-stop-request': null;
+  /** Start watching with the saved settings, or end a pause. */
+  'tray-start-request': null;
+  /** Pause watching until then (ms since 1970). */
+  'tray-pause-request': { until: number };
   /** The user closed the main window and it was hidden: the program keeps watching from the tray. */
   'main-window-hidden': null;
   'memberstack-oauth-message': OAuthMessage;

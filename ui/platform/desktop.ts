@@ -10,3 +10,13 @@ export function startAtLogin(enabled?: boolean): Promise<boolean> {
 export function closeBehavior(): Promise<CloseBehavior> {
   return invoke('get_close_behavior');
 }
+
+/** Opens a downloaded file, or the local folder itself, with the desktop's default application. */
+export function openLocalPath(path: string, root: string): Promise<null> {
+  return invoke('open_local_path', { path, root });
+}
+
+/** Shows a downloaded file in the file manager. */
+export function showInFolder(path: string, root: string): Promise<null> {
+  return invoke('show_in_folder', { path, root });
+}

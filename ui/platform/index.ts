@@ -15,7 +15,7 @@ export {
   type SaveDialogOptions,
 } from './dialogs';
 export { appWindow } from './window';
-export { closeBehavior, startAtLogin } from './desktop';
+export { closeBehavior, openLocalPath, showInFolder, startAtLogin } from './desktop';
 export { onNetworkChanged } from './network';
 export type { BuildConfig, BuildFlavor } from './build-config';
 export type {

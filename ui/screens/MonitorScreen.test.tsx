@@ -212,3 +212,70 @@ describe('what the monitor says about the watch itself', () => {
     expect(screen.queryByRole('note')).toBeNull();
   });
 });
+
+describe('recent downloads on the monitor', () => {
+  const items = [
+    {
+      name: 'b.pdf',
+      path: '/Storage/Inbox/b.pdf',
+      localPath: '/home/me/In/b.pdf',
+      size: 1500,
+      at: AT,
+      localCopyPath: '/home/me/In/b (kept).pdf',
+    },
+    {
+      name: 'a.pdf',
+      path: '/Storage/Inbox/a.pdf',
+      localPath: '/home/me/In/a.pdf',
+      size: 12,
+      at: AT,
+    },
+  ];
+
+  function renderRecent() {
+    const recent = {
+      items,
+      onOpen: vi.fn(() => Promise.resolve(null)),
+      onShow: vi.fn(() => Promise.resolve(null)),
+      onOpenFolder: vi.fn(() => Promise.resolve(null)),
+    };
+    renderMonitor({ recent, todayCount: 7, sessionCount: 2 });
+    return recent;
+  }
+
+  it('lists the files newest first with size, time and the kept copy, and counts today', () => {
+    renderRecent();
+    const list = screen.getByRole('list', { name: 'Recent downloads' });
+    const rows = within(list).getAllByRole('listitem');
+    expect(rows.map((row) => row.querySelector('strong')?.textContent)).toEqual(['b.pdf', 'a.pdf']);
+    expect(rows[0]?.textContent).toContain('1.5 KB');
+    expect(rows[0]?.textContent).toContain('kept as b (kept).pdf');
+    expect(rows[1]?.textContent).toContain('12 bytes');
+    expect(rows[1]?.textContent).not.toContain('kept as');
+    expect(screen.getByText('7').getAttribute('class')).toBe('figure');
+    expect(screen.getByText('Files downloaded today')).toBeTruthy();
+  });
+
+  it.each([
+    ['Open a.pdf', 'onOpen', '/home/me/In/a.pdf'],
+    ['Show b.pdf in folder', 'onShow', '/home/me/In/b.pdf'],
+  ] as const)('"%s" hands on the local path', async (button, handler, path) => {
+    const recent = renderRecent();
+    await userEvent.click(screen.getByRole('button', { name: button }));
+    expect(recent[handler]).toHaveBeenCalledWith(path);
+  });
+
+  it('opens the local folder, and says why when the desktop cannot', async () => {
+    const recent = renderRecent();
+    recent.onOpenFolder.mockRejectedValueOnce(new Error('Path is outside the local folder'));
+    await userEvent.click(screen.getByRole('button', { name: 'Open local folder' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Path is outside the local folder');
+  });
+
+  it('says when nothing has arrived yet', () => {
+    renderMonitor({
+      recent: { items: [], onOpen: vi.fn(), onShow: vi.fn(), onOpenFolder: vi.fn() },
+    });
+    expect(screen.getByText('No files have arrived yet.')).toBeTruthy();
+  });
+});

@@ -12,7 +12,15 @@ import {
   type Transfer,
   type TreeLimit,
 } from '../watch';
-import { fileCountLine, formatTime, leftAloneLine, onOff, showsPath } from './monitor-text';
+import {
+  fileCountLine,
+  formatTime,
+  leftAloneLine,
+  onOff,
+  pauseLine,
+  showsPath,
+} from './monitor-text';
+import { RecentDownloads, type RecentDownloadsProps } from './RecentDownloads';
 
 export interface MonitorScreenProps {
   settings: WatchSettings;
@@ -32,6 +40,12 @@ export interface MonitorScreenProps {
   onStop: () => void;
   onEditSettings: () => void;
   onRelayout: () => void;
+  /** Files that arrived, newest first; the list is left out without these. */
+  recent?: RecentDownloadsProps;
+  /** Files downloaded today (local date); the session's count stands in without it. */
+  todayCount?: number;
+  /** Watching is paused from the tray until then. */
+  pausedUntil?: number | null;
 }
 
 export function MonitorScreen({
@@ -49,6 +63,9 @@ export function MonitorScreen({
   onStop,
   onEditSettings,
   onRelayout,
+  recent,
+  todayCount,
+  pausedUntil = null,
 }: MonitorScreenProps) {
   const lastAt = lastDownload?.at ?? null;
   const outageShown = outage !== null;
@@ -65,6 +82,7 @@ export function MonitorScreen({
     outageShown,
     treeLimit,
     leftAlone,
+    recent?.items.length,
   ]);
 
   return (
@@ -80,11 +98,16 @@ export function MonitorScreen({
             <strong>Local folder:</strong> {String(settings.localFolder)}
           </p>
           <p className="figure" aria-describedby="count-caption">
-            {sessionCount}
+            {todayCount ?? sessionCount}
           </p>
           <p id="count-caption" className="muted">
-            Files downloaded this session
+            {todayCount === undefined ? 'Files downloaded this session' : 'Files downloaded today'}
           </p>
+          {pausedUntil !== null && (
+            <p className="muted pause-line" role="status">
+              {pauseLine(pausedUntil)}
+            </p>
+          )}
           <p className="muted">{fileCountLine(remoteFileCount)}</p>
           {treeLimit !== null && (
             <p className="notice-line" role="note">
@@ -194,6 +217,7 @@ export function MonitorScreen({
             </ul>
           </section>
         )}
+        {recent !== undefined && <RecentDownloads {...recent} />}
         <section className="card" aria-labelledby="alerts-heading">
           <h2 id="alerts-heading" className="card__heading">
             Notification settings

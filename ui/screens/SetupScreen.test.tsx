@@ -337,6 +337,8 @@ describe('SetupScreen, settings', () => {
     const box = await screen.findByRole('checkbox', { name: 'Start when I log in' });
     await waitFor(() => expect(box).toHaveProperty('disabled', false));
     expect(box).toHaveProperty('checked', false);
+    // It belongs to the program as a whole, not to the alerts.
+    expect(box.closest('fieldset')?.querySelector('legend')?.textContent).toBe('General');
     await userEvent.click(box);
     expect(set).toHaveBeenLastCalledWith(true);
     expect(box).toHaveProperty('checked', true);

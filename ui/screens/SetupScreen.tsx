@@ -321,6 +321,20 @@ export function SetupScreen({
           />
           Include subfolders
         </label>
+        {services.startAtLogin !== undefined && (
+          <fieldset className="card notifications">
+            <legend className="card__heading">General</legend>
+            <label className="check">
+              <input
+                type="checkbox"
+                checked={startAtLogin === true}
+                disabled={startAtLogin === null}
+                onChange={(event) => changeStartAtLogin(event.target.checked)}
+              />
+              Start when I log in
+            </label>
+          </fieldset>
+        )}
         <fieldset className="card notifications">
           <legend className="card__heading">Notifications</legend>
           <label className="check">
@@ -345,17 +359,6 @@ export function SetupScreen({
             />
             Show alert when a file is downloaded
           </label>
-          {services.startAtLogin !== undefined && (
-            <label className="check">
-              <input
-                type="checkbox"
-                checked={startAtLogin === true}
-                disabled={startAtLogin === null}
-                onChange={(event) => changeStartAtLogin(event.target.checked)}
-              />
-              Start when I log in
-            </label>
-          )}
         </fieldset>
       </div>
       <div className="screen__footer">

@@ -23,3 +23,11 @@ export function leftAloneLine(count: number): string {
     ? '1 file that arrived while you were away was left alone.'
     : `${count} files that arrived while you were away were left alone.`;
 }
+
+/** "Paused until 14:05", or with the date when the pause ends on another day. */
+export function pauseLine(until: number, now: number = Date.now()): string {
+  const end = new Date(until);
+  const sameDay = end.toDateString() === new Date(now).toDateString();
+  const time = end.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+  return sameDay ? `Paused until ${time}` : `Paused until ${end.toLocaleDateString()} ${time}`;
+}

@@ -32,6 +32,17 @@ export {
 } from './settings-store';
 export type { SeenMap, Session, WatchSettings } from './types';
 export {
+  downloadedToday,
+  EMPTY_RECENT_LOG,
+  formatSize,
+  localDay,
+  MAX_RECENT,
+  parseRecentLog,
+  recordDownload,
+  type RecentDownload,
+  type RecentLog,
+} from './recent-downloads';
+export {
   clearStoredMember,
   currentMemberToken,
   getMembershipClient,

@@ -1,4 +1,5 @@
 import { credentials, KeyValueStore } from '../platform';
+import { parseRecentLog, type RecentLog } from './recent-downloads';
 import type { SeenMap, Session, WatchSettings } from './types';
 
 export const STORE_FILE = 'settings.json';
@@ -6,6 +7,7 @@ export const MAX_PERSISTED_SEEN = 2000;
 
 const SETTINGS_KEY = 'appSettings';
 const LEGACY_SESSION_KEY = 'session';
+const RECENT_KEY = 'recentDownloads';
 
 export const DEFAULT_SETTINGS: Readonly<WatchSettings> = Object.freeze({
   watchFolder: '/Storage',
@@ -187,6 +189,17 @@ export class SettingsStore {
       `seen:${scope}`,
       kept.map(([path]) => path),
     );
+    await store.save();
+  }
+  /** The recent downloads and the day's count; a missing or damaged entry reads as empty. */
+  async loadRecent(): Promise<RecentLog> {
+    const store = await this.#store;
+    return parseRecentLog(await store.get(RECENT_KEY));
+  }
+
+  async saveRecent(log: RecentLog): Promise<void> {
+    const store = await this.#store;
+    await store.set(RECENT_KEY, log);
     await store.save();
   }
 }

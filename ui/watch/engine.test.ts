@@ -227,7 +227,13 @@ describe('the baseline', () => {
       },
     ]);
     expect(h.records).toEqual([
-      { name: 'd.pdf', path: `${FOLDER}/d.pdf`, at: expect.any(Number) as number },
+      {
+        name: 'd.pdf',
+        path: `${FOLDER}/d.pdf`,
+        at: expect.any(Number) as number,
+        localPath: '/home/u/Downloads/d.pdf',
+        size: 40,
+      },
     ]);
     expect(h.counts).toEqual([3, 4, 4]);
     expect(h.kv.onDisk('settings.json')?.[`seenSizes:${SCOPE}`]).toMatchObject({

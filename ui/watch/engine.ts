@@ -45,6 +45,11 @@ export interface DownloadRecord {
   name: string;
   path: string;
   at: number;
+  /** Where it was written, and its size from the listing (null when it gave none). */
+  localPath?: string;
+  size?: number | null;
+  /** A local file of the same name that was kept aside. */
+  localCopyPath?: string;
 }
 
 export interface WatchCallbacks {
@@ -622,8 +627,15 @@ export class WatchEngine {
         this.seen,
       );
       if (this.#owed.delete(path)) await this.#saveOwed();
-      this.#callbacks.onDownload({ name, path, at: this.#now() });
       const localCopyPath = localCopyOf(result);
+      this.#callbacks.onDownload({
+        name,
+        path,
+        at: this.#now(),
+        localPath,
+        size: size > 0 ? size : null,
+        ...(localCopyPath === undefined ? {} : { localCopyPath }),
+      });
       const arrival = this.#arrival.get(path);
       this.#arrival.delete(path);
       await this.#notify(name, this.settings, {

@@ -254,6 +254,16 @@ Status FakePlatform::play_event_sound(const std::string& event_id) {
   return {};
 }
 
+Status FakePlatform::open_local_path(const std::string& path) {
+  opened_paths.push_back(path);
+  return {};
+}
+
+Status FakePlatform::show_in_folder(const std::string& path) {
+  shown_paths.push_back(path);
+  return {};
+}
+
 void FakePlatform::read_secret(SecretAnswer answer) {
   if (secret_failure) return answer(fail(*secret_failure));
   answer(secret);

@@ -80,6 +80,8 @@ class FakePlatform final : public Platform {
 
   Status show_notification(const NotificationRequest& request, std::function<void()> on_clicked) override;
   Status play_event_sound(const std::string& event_id) override;
+  Status open_local_path(const std::string& path) override;
+  Status show_in_folder(const std::string& path) override;
 
   void read_secret(SecretAnswer answer) override;
   void write_secret(const std::string& secret, SecretDone done) override;
@@ -169,6 +171,8 @@ class FakePlatform final : public Platform {
   std::optional<std::string> notification_failure;
   std::vector<std::string> sounds_played;  // event ids
   std::optional<std::string> sound_failure;
+  std::vector<std::string> opened_paths;  // open_local_path
+  std::vector<std::string> shown_paths;   // show_in_folder
 
   std::optional<std::string> secret;          // the credential store's one item
   std::optional<std::string> secret_failure;  // every credential operation fails with it

@@ -29,6 +29,17 @@ void open_folder_of(const std::string& path) {
 
 }  // namespace
 
+Status open_with_default_app(const std::string& path) {
+  GError* error = nullptr;
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, &error));
+  if (uri == nullptr || !g_app_info_launch_default_for_uri(uri.get(), nullptr, &error)) {
+    std::string message = error != nullptr ? error->message : "cannot open " + path;
+    g_clear_error(&error);
+    return fail(message);
+  }
+  return {};
+}
+
 void show_in_folder(const std::string& path) {
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);

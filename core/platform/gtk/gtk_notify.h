@@ -35,4 +35,7 @@ class DesktopNotifier {
 // that holds it where no file manager offers that.
 void show_in_folder(const std::string& path);
 
+// Opens a local file or folder with the desktop's default application for its type.
+Status open_with_default_app(const std::string& path);
+
 }  // namespace corvella::platform::gtk

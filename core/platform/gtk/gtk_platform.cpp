@@ -180,6 +180,11 @@ class GtkPlatform final : public Platform {
     return notifier_.show(request, std::move(on_clicked));
   }
   Status play_event_sound(const std::string& event_id) override { return sounds_.play(event_id); }
+  Status open_local_path(const std::string& path) override { return open_with_default_app(path); }
+  Status show_in_folder(const std::string& path) override {
+    gtk::show_in_folder(path);
+    return {};
+  }
 
   void read_secret(SecretAnswer answer) override { secret_.read(std::move(answer)); }
   void write_secret(const std::string& secret, SecretDone done) override {

@@ -110,6 +110,10 @@ struct GtkTray::Impl {
         gtk_widget_set_sensitive(item, entry.enabled ? TRUE : FALSE);
         g_object_set_data_full(G_OBJECT(item), "corvella-id", g_strdup(entry.id.c_str()), g_free);
         g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
+        // A middle click on the icon (SecondaryActivate), and the status-icon fallback's own
+        // activation, choose this entry instead of opening the menu.
+        if (entry.on_activate && indicator)
+          app_indicator_set_secondary_activate_target(indicator.get(), item);
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), item);
       gtk_widget_show(item);

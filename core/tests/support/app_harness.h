@@ -13,9 +13,10 @@ namespace corvella::testing {
 // The application as the program wires it, on the fake platform, called as the main page calls it.
 struct AppHarness {
   // `prepare` adjusts the fake before the application is built from it.
-  explicit AppHarness(const std::function<void(platform::FakePlatform&)>& prepare = {}) {
+  explicit AppHarness(const std::function<void(platform::FakePlatform&)>& prepare = {},
+                      Application::Options options = {}) {
     if (prepare) prepare(*fake);
-    app = std::make_unique<Application>(AppIdentity{}, fake, Application::Options{});
+    app = std::make_unique<Application>(AppIdentity{}, fake, std::move(options));
   }
 
   // Calls and waits for the answer; a JSON value, or the error text.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "embed/embedded_files.h"
 #include "support/app_harness.h"
 #include "tray/tray_menu.h"
@@ -16,7 +18,7 @@ using platform::MenuEntry;
 using testing::AppHarness;
 
 const MenuEntry kSeparator{"", "", false, true};
-const MenuEntry kShow{"show", "Open window\u2026", true, false};
+const MenuEntry kShow{"show", "Open window\u2026", true, false, true};
 const MenuEntry kQuit{"quit", "Quit", true, false};
 const MenuEntry kStop{"stop", "Stop watching", true, false};
 
@@ -80,21 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
                                 "4294967295 files downloaded this session",
                                 "Corvella Auto-Downloader \u2014 Active (4294967295 downloaded)"}));
 
-TEST(TrayMenuTest, StopWatchingIsThereOnlyWhileWatchingAboveOpenWindow) {
-  const Menu watching = build_tray_menu({true, 3, true});
-  ASSERT_EQ(watching.size(), 6U);  // five entries and a separator
-  EXPECT_EQ(watching[2], kSeparator);
-  EXPECT_EQ(watching[3], kStop);
-  EXPECT_EQ(watching[4], kShow);
-  EXPECT_EQ(watching[5], kQuit);
+struct ShapeCase {
+  const char* name;
+  TrayStatus status;
+  std::vector<std::string> actions;  // ids between the separator and "show"
+  bool start_enabled = true;
+};
 
-  for (const TrayStatus& status : {TrayStatus{false, 3, true}, TrayStatus{false, 0, false}}) {
-    const Menu menu = build_tray_menu(status);
-    ASSERT_EQ(menu.size(), 5U);  // four entries and a separator
-    EXPECT_EQ(menu[2], kSeparator);
-    EXPECT_EQ(menu[3], kShow);
-    EXPECT_EQ(menu[4], kQuit);
+class TrayMenuShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TrayMenuShapeTest, OffersWhatTheStateAllows) {
+  const auto& c = GetParam();
+  const Menu menu = build_tray_menu(c.status, 0);
+  ASSERT_EQ(menu.size(), 3 + c.actions.size() + 2);
+  EXPECT_EQ(menu[2], kSeparator);
+  for (std::size_t i = 0; i < c.actions.size(); ++i) {
+    EXPECT_EQ(menu[3 + i].id, c.actions[i]);
+    EXPECT_EQ(menu[3 + i].enabled, c.actions[i] != "start" || c.start_enabled) << c.actions[i];
   }
+  EXPECT_EQ(menu[menu.size() - 2], kShow);
+  EXPECT_EQ(menu.back(), kQuit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrayMenuShapeTest,
+    ::testing::Values(ShapeCase{"signed_out", {false, 0, false, false, false, true}, {}},
+                      ShapeCase{"stopped", {false, 3, true, false, false, true}, {"start"}},
+                      // Without a local folder the window is where to go; the entry says it exists but waits.
+                      ShapeCase{"stopped_without_folders", {false, 3, true}, {"start"}, false},
+                      ShapeCase{"watching", {true, 3, true}, {"pause_hour", "pause_tomorrow", "stop"}},
+                      ShapeCase{"paused", {false, 3, true, false, false, true, 3'600'000}, {"start", "stop"}},
+                      // A pause left behind by a signed-out page means nothing.
+                      ShapeCase{"paused_signed_out", {false, 0, false, false, false, true, 3'600'000}, {}}),
+    [](const ::testing::TestParamInfo<ShapeCase>& shape) { return std::string(shape.param.name); });
+
+TEST(TrayMenuTest, OpenWindowIsWhatActivatingTheIconDoesAndIsTheOnlyOne) {
+  for (const TrayStatus& status : {TrayStatus{true, 3, true}, TrayStatus{false, 0, false}}) {
+    const Menu menu = build_tray_menu(status, 0);
+    EXPECT_EQ(std::count_if(menu.begin(), menu.end(), [](const MenuEntry& e) { return e.on_activate; }), 1);
+  }
+  EXPECT_TRUE(kShow.on_activate);
+  EXPECT_EQ(build_tray_menu({false, 1, true, false, false, true, 0}, 0)[3].label, "Start watching");
+  EXPECT_EQ(build_tray_menu({false, 1, true, false, false, true, 5}, 0)[3].label, "Resume watching");
   // The ellipsis is the one character U+2026, not three dots.
   EXPECT_EQ(kShow.label, "Open window\xE2\x80\xA6");
 }
@@ -145,7 +174,7 @@ TEST_F(TrayTest, UpdateTrayMenuStoresTheStatusAndRedrawsMenuAndTooltip) {
                           {{"watching", false}, {"sessionCount", 4294967295U}, {"signedIn", true}}),
             nullptr);
   EXPECT_EQ(stored(), (TrayStatus{false, 4294967295U, true}));
-  EXPECT_EQ(icon().menu.size(), 5U);
+  EXPECT_EQ(icon().menu, build_tray_menu({false, 4294967295U, true}));
 }
 
 class TrayBadArgumentsTest : public TrayTest,
@@ -224,7 +253,7 @@ TEST_F(TrayTest, AClickAsksThePageAndRedrawsFromTheStoredStatus) {
     tray.status = {false, 5, true};
   }
   harness.fake->tray_handlers.on_open();
-  EXPECT_EQ(icon().menu.size(), 5U);
+  EXPECT_EQ(icon().menu, build_tray_menu({false, 5, true}));
 }
 
 TEST_F(TrayTest, MenuEntriesDoWhatTheySay) {
@@ -234,8 +263,9 @@ TEST_F(TrayTest, MenuEntriesDoWhatTheySay) {
   EXPECT_EQ(harness.fake->window_states["main"].focus_requests, 1);
 
   harness.fake->tray_handlers.on_menu("stop");
-  EXPECT_EQ(event_names(), (std::vector<std::string>{"tray-stop-request"}));
-  EXPECT_EQ(stored(), TrayStatus{});  // the page stops watching, not the core
+  harness.fake->tray_handlers.on_menu("start");
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"tray-stop-request", "tray-start-request"}));
+  EXPECT_EQ(stored(), TrayStatus{});  // the page starts and stops watching, not the core
 
   harness.fake->tray_handlers.on_menu("tray_status");
   harness.fake->tray_handlers.on_menu("unknown");
