@@ -143,7 +143,9 @@ TEST_P(MainWindowKeyTest, EscapeHidesToTheTrayCtrlWClosesCtrlQQuits) {
   EXPECT_EQ(harness.fake->window_states["main"].visible, !c.hidden);
   EXPECT_EQ(harness.fake->events().size(), c.hidden ? 1U : 0U);
   EXPECT_EQ(harness.fake->exit_code.has_value(), c.quits);
-  if (c.quits) EXPECT_EQ(*harness.fake->exit_code, 0);
+  if (c.quits) {
+    EXPECT_EQ(*harness.fake->exit_code, 0);
+  }
 }
 
 using platform::WindowKey;
