@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startStandins } from '../../dev/standins.mjs';
-import { leaveNoSession, signInByCode, startFresh } from '../lib/flows.mjs';
+import { leaveNoSession, signInByCode, startFresh, waitFor } from '../lib/flows.mjs';
 import { busName, startProgram } from '../lib/program.mjs';
 
 const dataFolder = path.join(process.env.XDG_DATA_HOME ?? path.join(os.homedir(), '.local', 'share'), busName);
@@ -85,6 +85,9 @@ describe('the data folder', () => {
   it('holds no membership token once the user has signed out, and keeps the start-at-login choice', async () => {
     const token = await browser.execute(() => localStorage.getItem('_ms-mid'));
     assert.ok(typeof token === 'string' && token.length > 8, `a membership token while signed in: ${token}`);
+    // The engine writes its storage on its own schedule: only a token that reached the disk shows
+    // that the sign-out takes it away again.
+    await waitFor(() => filesHolding(token).length > 0, 'the token written to the disk', 15000);
     // As the setup screen's box leaves it once the user has chosen.
     await browser.execute(() => localStorage.setItem('corvella.startAtLogin.chosen', 'yes'));
 
