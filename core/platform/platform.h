@@ -163,6 +163,8 @@ using ScriptAnswer = std::function<void(Result<std::string> json)>;
 // The credential store answers on the main thread; it may have to unlock itself first.
 using SecretAnswer = std::function<void(Result<std::optional<std::string>> secret)>;
 using SecretDone = std::function<void(const Status& done)>;
+// The end of an operation that answers later, on the main thread.
+using Done = std::function<void(const Status& done)>;
 
 // A desktop notification. With a `path` (a local file or folder) it offers "Show in folder".
 struct NotificationRequest {
@@ -231,6 +233,9 @@ class Platform {
   virtual void set_link_handler(LinkHandler handler) = 0;
   virtual void set_close_request_handler(CloseRequestHandler handler) = 0;
   virtual void set_window_key_handler(WindowKeyHandler handler) = 0;
+  // Forgets everything the window's web view keeps for the pages it showed (local and session
+  // storage, cookies, IndexedDB, caches), in memory and on disk; `done` runs once the files are gone.
+  virtual void clear_site_data(std::string_view label, Done done) = 0;
 
   // Dialogs, shown over the main window when it exists. Main thread.
   virtual void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) = 0;

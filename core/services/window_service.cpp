@@ -6,7 +6,9 @@
 namespace corvella::services {
 
 using bridge::Args;
+using bridge::Job;
 using bridge::Json;
+using bridge::Reply;
 
 namespace {
 
@@ -79,6 +81,19 @@ void register_window_service(bridge::CommandRegistry& registry,
   registry.add_simple("window.setFocus", [platform](const Args&) -> Result<Json> {
     return null_or_error(platform->focus_window(kMain));
   });
+  // Answers when the web engine has removed the files too, so that the page may write back what
+  // it keeps only after the clear and nothing of the old storage is left on disk.
+  registry.add({"window.clearSiteData", bridge::RunsOn::main_thread, [platform](const Args&) -> Result<Job> {
+                  return Job([platform](const Reply& reply) {
+                    platform->clear_site_data(kMain, [reply](const Status& cleared) {
+                      if (cleared.ok()) {
+                        reply.ok(nullptr);
+                      } else {
+                        reply.error(cleared.error());
+                      }
+                    });
+                  });
+                }});
 
   // The platform keeps this handler for its whole life; a weak reference keeps the bus from
   // owning the platform in a cycle.

@@ -14,6 +14,8 @@ inline constexpr const char* kWindowResizedEvent = "window-resized";
 
 // Operations on the calling window ("window.*"), in logical pixels, and its focus and size events.
 // Only the main window may call anything, so the calling window is always the main window.
+// "window.clearSiteData" forgets what the web engine keeps for the pages (storage, cookies,
+// caches), in memory and on disk, and answers once it is gone.
 void register_window_service(bridge::CommandRegistry& registry,
                              const std::shared_ptr<platform::Platform>& platform,
                              const std::shared_ptr<const bridge::EventBus>& events);

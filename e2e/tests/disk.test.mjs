@@ -82,17 +82,20 @@ describe('the data folder', () => {
     assert.deepEqual(open, []);
   });
 
-  // Open: the web engine keeps the removed token in its storage journal (the "-wal" file) until the
-  // program ends. Reported as to do until the sign-out clears that journal.
-  it('holds no membership token once the user has signed out', { todo: 'the storage journal keeps it' }, async () => {
+  it('holds no membership token once the user has signed out, and keeps the start-at-login choice', async () => {
     const token = await browser.execute(() => localStorage.getItem('_ms-mid'));
     assert.ok(typeof token === 'string' && token.length > 8, `a membership token while signed in: ${token}`);
+    // The engine writes its storage on its own schedule: only a token that reached the disk shows
+    // that the sign-out takes it away again.
+    await waitFor(() => filesHolding(token).length > 0, 'the token written to the disk', 15000);
+    // As the setup screen's box leaves it once the user has chosen.
+    await browser.execute(() => localStorage.setItem('corvella.startAtLogin.chosen', 'yes'));
 
     await browser.$("//button[normalize-space()='Sign out']").click();
     await browser.$('#email').waitForExist({ timeout: 15000 });
     assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
-    // The web engine writes its storage on its own schedule: a few seconds, never the end of the program.
-    await waitFor(() => filesHolding(token).length === 0, 'the token gone from the disk', 10000).catch(() => {});
+    assert.equal(await browser.execute(() => localStorage.getItem('corvella.startAtLogin.chosen')), 'yes');
+    // The sign-out answers once the engine has removed its files: nothing to wait for.
     assert.deepEqual(filesHolding(token), []);
   });
 });

@@ -185,6 +185,8 @@ export interface CoreCommands {
   'window.show': Row<NoArgs, null>;
   'window.hide': Row<NoArgs, null>;
   'window.setFocus': Row<NoArgs, null>;
+  /** Forgets the pages' storage, cookies and caches, in memory and on disk; answers once they are gone. */
+  'window.clearSiteData': Row<NoArgs, null>;
 }
 
 export interface CoreEvents {

@@ -313,6 +313,7 @@ export class FakeWindow {
   maximized = false;
   visible = true;
   focusRequests = 0;
+  siteDataClears = 0;
 
   constructor(core: FakeCore) {
     const act = (change: () => void) => () => {
@@ -346,6 +347,14 @@ export class FakeWindow {
       .answer(
         'window.setFocus',
         act(() => (this.focusRequests += 1)),
+      )
+      .answer(
+        'window.clearSiteData',
+        act(() => {
+          this.siteDataClears += 1;
+          localStorage.clear();
+          sessionStorage.clear();
+        }),
       );
   }
 }

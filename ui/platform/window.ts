@@ -30,6 +30,10 @@ export const appWindow = {
   async setFocus(): Promise<void> {
     await invoke('window.setFocus');
   },
+  /** Everything the web engine keeps for the page, local storage included, leaves memory and disk. */
+  async clearSiteData(): Promise<void> {
+    await invoke('window.clearSiteData');
+  },
   onFocusChanged(handler: (focused: boolean) => void): () => void {
     return listen('window-focus-changed', ({ focused }) => {
       handler(focused);

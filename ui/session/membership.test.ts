@@ -20,6 +20,7 @@ import {
   verifyLoginCode,
 } from './membership';
 import { OAUTH_RESULT_EVENT, TIMED_OUT_MESSAGE } from './oauth-bridge';
+import { createDesktop } from '../app/desktop';
 
 const config = vi.hoisted((): BuildConfig => ({
   productName: 'Corvella Auto-Downloader',
@@ -339,6 +340,52 @@ describe('signing out and forgetting the member', () => {
     client.logout.mockRejectedValue(new Error('offline'));
     await expect(signOutMember()).resolves.toBeUndefined();
     expect(client.logout).toHaveBeenCalledTimes(1);
+  });
+
+  // The engine's clear wipes all of the page's storage, as the real one does.
+  it.each<[string, boolean]>([
+    ['the engine clears its data', true],
+    ['the engine cannot clear its data', false],
+  ])(
+    'forgets the member on disk and keeps the start-at-login choice when %s',
+    async (_, clears) => {
+      core = installFakeCore().install();
+      const engine = core.useWindow();
+      if (!clears) {
+        core.answer('window.clearSiteData', () => {
+          throw new Error('the network process went away');
+        });
+      }
+      const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const login = vi.fn((enabled?: boolean) => Promise.resolve(enabled ?? false));
+      await createDesktop({ startAtLogin: login }).startAtLogin.set(false);
+      localStorage.setItem('_ms-mid', TOKEN);
+      localStorage.setItem('_ms-mem', '{"id":"mem_1"}');
+
+      await expect(signOutMember()).resolves.toBeUndefined();
+
+      expect(core.callsOf('window.clearSiteData')).toHaveLength(1);
+      expect(engine.siteDataClears).toBe(clears ? 1 : 0);
+      expect(localStorage.getItem('_ms-mid')).toBeNull();
+      expect(localStorage.getItem('_ms-mem')).toBeNull();
+      expect(errors.mock.calls.length > 0).toBe(!clears);
+      // The user said no to starting at login: watching again must not turn it on.
+      login.mockClear();
+      await createDesktop({ startAtLogin: login }).watchingStarted();
+      expect(login).not.toHaveBeenCalled();
+    },
+  );
+
+  it('asks the engine to clear only after the member keys are gone', async () => {
+    core = installFakeCore().install();
+    let tokenAtClear: string | null = 'not asked';
+    core.answer('window.clearSiteData', () => {
+      tokenAtClear = localStorage.getItem('_ms-mid');
+      return null;
+    });
+    localStorage.setItem('_ms-mid', TOKEN);
+    await signOutMember();
+    expect(tokenAtClear).toBeNull();
   });
 
   it('clears the stored member even when storage refuses', () => {

@@ -4,6 +4,7 @@
 
 import { buildConfig, isCorePresent } from '../platform';
 import { openGoogleOAuthPopup, prepareOAuthSession, waitForOAuthResult } from './oauth-bridge';
+import { forgetPageDataInCore } from './page-data';
 
 export const NOT_CONFIGURED_MESSAGE = 'Memberstack is not configured';
 export const NO_SESSION_TOKEN_MESSAGE = 'Memberstack login did not return a session token';
@@ -174,13 +175,15 @@ function providerLoginError(error: unknown): unknown {
   return new Error(NO_ACCOUNT_MESSAGE);
 }
 
-/** Signs the member out at the service and forgets them; never fails. */
+/** Signs the member out at the service and forgets them, also on disk; never fails. */
 export async function signOutMember(): Promise<void> {
   try {
     await (await getMembershipClient())?.logout();
   } catch {
     // Signing out locally must not depend on the service answering.
   }
+  clearStoredMember();
+  await forgetPageDataInCore();
 }
 
 /** Forgets the member record and token that the client library keeps in local storage. */

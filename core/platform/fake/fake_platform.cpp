@@ -216,6 +216,13 @@ void FakePlatform::request_close(std::string_view label) {
   for (const auto& handler : close_request_handlers_) handler(label);
 }
 
+void FakePlatform::clear_site_data(std::string_view label, Done done) {
+  if (!has_window(label)) return done(no_window(label));
+  if (site_data_failure) return done(fail(*site_data_failure));
+  site_data_clears.emplace_back(label);
+  done({});
+}
+
 void FakePlatform::show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) {
   dialogs.push_back({"open", options, {}, {}});
   pending_dialogs_.push_back(std::move(answer));

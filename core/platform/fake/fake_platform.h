@@ -69,6 +69,7 @@ class FakePlatform final : public Platform {
     close_request_handlers_.push_back(std::move(handler));
   }
   void set_window_key_handler(WindowKeyHandler handler) override { window_key_handler_ = std::move(handler); }
+  void clear_site_data(std::string_view label, Done done) override;
   // The user presses a window key; answers whether the program acted on it.
   bool press_key(std::string_view label, WindowKey key) {
     return window_key_handler_ && window_key_handler_(label, key);
@@ -134,7 +135,9 @@ class FakePlatform final : public Platform {
     std::string url;
   };
   std::vector<Navigation> navigations;
-  std::optional<std::string> navigate_failure;  // navigate_window fails with it
+  std::vector<std::string> site_data_clears;     // labels, in order
+  std::optional<std::string> site_data_failure;  // clear_site_data fails with it
+  std::optional<std::string> navigate_failure;   // navigate_window fails with it
   struct Evaluation {
     std::string label;
     std::string script;

@@ -23,6 +23,7 @@
 #include "platform/gtk/gtk_notify.h"
 #include "platform/gtk/gtk_secret.h"
 #include "platform/gtk/gtk_signin.h"
+#include "platform/gtk/gtk_site_data.h"
 #include "platform/gtk/gtk_sound.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_ops.h"
@@ -165,6 +166,11 @@ class GtkPlatform final : public Platform {
     close_requests_.push_back(std::move(handler));
   }
   void set_window_key_handler(WindowKeyHandler handler) override { window_keys_ = std::move(handler); }
+  void clear_site_data(std::string_view label, Done done) override {
+    auto* view = find_view(label);
+    if (view == nullptr) return done(no_window(label));
+    gtk::clear_site_data(view, std::move(done));
+  }
 
   void show_open_dialog(const OpenDialogOptions& options, PathsAnswer answer) override {
     run_open_dialog(find_window("main"), options, std::move(answer));

@@ -249,6 +249,20 @@ TEST(WindowServiceTest, OperatesOnTheMainWindowInLogicalPixels) {
   EXPECT_EQ(harness.fake->window_states["oauth-signin"].inner, (platform::Size{520, 640}));
 }
 
+TEST(WindowServiceTest, ClearingSiteDataAsksTheMainWindowsEngineAndPassesItsFailureOn) {
+  AppHarness harness;
+  ASSERT_TRUE(harness.app->setup().ok());
+  ASSERT_TRUE(harness.fake->create_window(signin::sign_in_window_settings()).ok());
+  EXPECT_EQ(*harness.call("window.clearSiteData"), nullptr);
+  EXPECT_EQ(harness.fake->site_data_clears, std::vector<std::string>{"main"});
+
+  harness.fake->site_data_failure = "the network process went away";
+  auto answer = harness.call("window.clearSiteData");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "the network process went away");
+  EXPECT_EQ(harness.fake->site_data_clears.size(), 1U);
+}
+
 struct SizeCase {
   Json args;
   const char* named;
@@ -282,7 +296,7 @@ TEST(WindowServiceTest, AClosedMainWindowIsAnErrorNotACrash) {
   harness.fake->close_window("main");
   for (const char* operation :
        {"window.innerSize", "window.outerSize", "window.isMaximized", "window.workArea", "window.unmaximize",
-        "window.show", "window.hide", "window.setFocus"}) {
+        "window.show", "window.hide", "window.setFocus", "window.clearSiteData"}) {
     auto answer = harness.call(operation);
     ASSERT_FALSE(answer.ok()) << operation;
     EXPECT_EQ(answer.error(), "no window labelled main");
@@ -338,6 +352,7 @@ TEST(ServiceGrantTest, EveryServiceOperationIsRefusedOutsideTheMainWindowsOwnPag
       {"notification.notify", {{"title", "t"}}},
       {"dialog.open", {{"directory", true}, {"multiple", false}}},
       {"window.hide", Json::object()},
+      {"window.clearSiteData", Json::object()},
       {"update_tray_menu", {{"watching", true}, {"sessionCount", 3}, {"signedIn", true}}},
   };
   for (const auto& origin : strangers) {
@@ -351,6 +366,7 @@ TEST(ServiceGrantTest, EveryServiceOperationIsRefusedOutsideTheMainWindowsOwnPag
   EXPECT_TRUE(harness.fake->notifications.empty());
   EXPECT_TRUE(harness.fake->dialogs.empty());
   EXPECT_TRUE(harness.fake->window_states["main"].visible);
+  EXPECT_TRUE(harness.fake->site_data_clears.empty());
   EXPECT_EQ(harness.app->state().tray->status, TrayStatus{});
   EXPECT_FALSE(std::filesystem::exists(::testing::TempDir() + "/never-written"));
 }
