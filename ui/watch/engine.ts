@@ -53,7 +53,8 @@ export interface PendingFile {
 }
 
 export interface WatchEngineDeps {
-  storage: Pick<StorageClient, 'listFolder' | 'buildDownloadRequest'>;
+  storage: Pick<StorageClient, 'listFolder' | 'buildDownloadRequest'> &
+    Partial<Pick<StorageClient, 'listFolderUnlessUnchanged'>>;
   store: Pick<SettingsStore, 'loadSeen' | 'saveSeen'> &
     Partial<Pick<SettingsStore, 'loadWatchedAt' | 'saveWatchedAt'>>;
   /** Defaults to the core's `download_remote_file`. */
@@ -71,6 +72,18 @@ export interface WatchEngineDeps {
   ) => Promise<void>;
   now?: () => number;
   warn?: (line: string) => void;
+}
+
+/**
+ * What the last walk of a listing left to look at again when the next listing is byte for byte
+ * the same: the files that were new or grown then. Every other file was neither, and stays so,
+ * since nothing but a download changes `seen` during a run and a download only adds to it.
+ */
+interface WalkedListing {
+  key: string;
+  digest: string;
+  fileCount: number;
+  candidates: RemoteEntry[];
 }
 
 /** Milliseconds of a listing's `last_modified`, or NaN when it has none. */
@@ -127,6 +140,7 @@ export class WatchEngine {
   readonly #running = new Map<string, Transfer>();
   #unlistenProgress: (() => void) | undefined;
   #markedAt = 0;
+  #lastWalk: WalkedListing | undefined;
 
   #polling = false;
   #stopped = false;
@@ -308,12 +322,39 @@ export class WatchEngine {
     await this.#store.saveWatchedAt(scope, at).catch(() => undefined);
   }
 
+  /**
+   * The files of the watch folder and their number; when the listing is the last walk's, only
+   * that walk's candidates, unparsed, since no other file can have become new.
+   */
+  async #list(): Promise<{ files: RemoteEntry[]; fileCount: number; walk?: WalkedListing }> {
+    const { watchFolder } = this.settings;
+    const list = this.#storage.listFolderUnlessUnchanged;
+    if (list === undefined) {
+      const entries = await this.#storage.listFolder(this.session, watchFolder);
+      const files = entries.filter((entry) => !isFolderEntry(entry));
+      return { files, fileCount: files.length };
+    }
+    const key = `${this.session.serverUrl}\n${watchFolder}`;
+    const last = this.#lastWalk?.key === key ? this.#lastWalk : undefined;
+    // Forgotten until this poll's walk completes, so a failed poll is followed by a full listing.
+    this.#lastWalk = undefined;
+    const answer = await list.call(this.#storage, this.session, watchFolder, last?.digest);
+    if (answer.entries === undefined && last !== undefined) {
+      return { files: last.candidates, fileCount: last.fileCount, walk: last };
+    }
+    const files = (answer.entries ?? []).filter((entry) => !isFolderEntry(entry));
+    const walk =
+      answer.digest === undefined
+        ? undefined
+        : { key, digest: answer.digest, fileCount: files.length, candidates: [] };
+    return { files, fileCount: files.length, ...(walk === undefined ? {} : { walk }) };
+  }
+
   async #poll(): Promise<void> {
     const listedAt = this.#now();
-    const entries = await this.#storage.listFolder(this.session, this.settings.watchFolder);
+    const { files, fileCount, walk } = await this.#list();
     if (this.#stopped) return;
-    const files = entries.filter((entry) => !isFolderEntry(entry));
-    this.#callbacks.onPoll(files.length);
+    this.#callbacks.onPoll(fileCount);
 
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
@@ -341,6 +382,9 @@ export class WatchEngine {
     }
     for (const path of this.pending.keys()) {
       if (!waitingNow.has(path)) this.pending.delete(path);
+    }
+    if (walk !== undefined) {
+      this.#lastWalk = { ...walk, candidates: files.filter((file) => waitingNow.has(file.path)) };
     }
     this.#pump();
     if (this.downloading === 0 && this.pending.size === 0) await this.#markWatched(listedAt);
