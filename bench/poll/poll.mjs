@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// What one poll costs inside the real program: its own engine, bridge and core, against the
+// stand-ins, with 1,000 / 10,000 / 100,000 files in the watched folder, first unchanged and then
+// with one file growing between polls. For each case it prints the CPU time per poll of the core
+// (the program's own process) beside that of the page's web process and the network process, all
+// read from /proc for the tree under the program's PID. The stand-ins' own work (listing a folder
+// from disk) runs in this process and is never counted.
+//
+//   unshare -n sh -c 'ip link set lo up && exec scripts/headless.sh node bench/poll/poll.mjs'
+//   CORVELLA_BENCH_SIZES (1000,10000,100000), CORVELLA_BENCH_SECONDS (30 per case),
+//   CORVELLA_BINARY (build/bench's program)
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { appendFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import { cpuSeconds, describeLoad, loadMeter, processName, processTree } from '../lib/measure.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+process.env.CORVELLA_BINARY ??= path.join(repo, 'build', 'bench', 'core', 'corvella-autodownload');
+const program = process.env.CORVELLA_BINARY;
+const sizes = (process.env.CORVELLA_BENCH_SIZES ?? '1000,10000,100000').split(',').map(Number);
+const seconds = Number(process.env.CORVELLA_BENCH_SECONDS ?? 30);
+
+const { startProgram } = await import('../../e2e/lib/program.mjs');
+const { startStandins } = await import('../../dev/standins.mjs');
+const { chooseFolders, signInByCode, startFresh, startWatching } =
+  await import('../../e2e/lib/flows.mjs');
+
+const root = mkdtempSync(path.join(os.tmpdir(), 'corvella-poll-storage-'));
+const local = mkdtempSync(path.join(os.tmpdir(), 'corvella-poll-local-'));
+const inbox = path.join(root, 'Storage', 'Inbox');
+
+function fill(count) {
+  rmSync(inbox, { recursive: true, force: true });
+  mkdirSync(inbox, { recursive: true });
+  for (let i = 0; i < count; i += 1) writeFileSync(path.join(inbox, `file-${i}.pdf`), `file ${i}\n`);
+}
+
+/** Listings of the watched folder since `since`, counted at the service that got most. */
+function polls(standins, since) {
+  const perService = new Map();
+  for (const entry of standins.requestLog.since(since)) {
+    if (!/\/dirs\?path=/.test(entry.url) || !/Inbox/.test(entry.url)) continue;
+    perService.set(entry.service, (perService.get(entry.service) ?? 0) + 1);
+  }
+  return Math.max(0, ...perService.values());
+}
+
+const lastSeq = (standins) => standins.requestLog.since(0).at(-1)?.seq ?? 0;
+
+/** CPU seconds of each process of the tree, by role. */
+function cpuByRole(pid) {
+  const roles = { core: 0, page: new Map(), network: 0, other: 0 };
+  for (const one of processTree(pid)) {
+    const name = processName(one) ?? '';
+    const cpu = cpuSeconds(one);
+    if (one === pid) roles.core += cpu;
+    else if (name.startsWith('WebKitWebProces')) roles.page.set(one, cpu);
+    else if (name.startsWith('WebKitNetworkPr')) roles.network += cpu;
+    else roles.other += cpu;
+  }
+  return roles;
+}
+
+async function measureCase(standins, pid, title, during) {
+  const meter = loadMeter();
+  const seq = lastSeq(standins);
+  const before = cpuByRole(pid);
+  const started = Date.now();
+  await during();
+  const after = cpuByRole(pid);
+  const wall = (Date.now() - started) / 1000;
+  const count = polls(standins, seq);
+  if (count === 0) throw new Error('no poll reached the storage stand-in: is the program watching?');
+  const per = (value) => `${((value * 1000) / count).toFixed(1)} ms`;
+  // Both web processes are shown: the main window's page and the hidden sign-in window's.
+  const pages = [...after.page].map(([one, cpu]) => per(cpu - (before.page.get(one) ?? 0)));
+  const total =
+    after.core - before.core + after.network - before.network + after.other - before.other +
+    [...after.page].reduce((sum, [one, cpu]) => sum + cpu - (before.page.get(one) ?? 0), 0);
+  console.log(
+    `${title}: ${count} polls over ${wall.toFixed(0)} s; CPU per poll: core ${per(after.core - before.core)}, ` +
+      `page ${pages.join(' + ')}, network process ${per(after.network - before.network)}; ` +
+      `whole tree ${per(total)}, ${((100 * total) / wall).toFixed(2)} % of a core`,
+  );
+  console.log(`  ${describeLoad(meter.end())}`);
+}
+
+async function runSize(standins, files) {
+  fill(files);
+  const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'inherit'] });
+  try {
+    // Until the start's listing and two polls have gone by, a large folder is still being absorbed.
+    const seq = lastSeq(standins);
+    const deadline = Date.now() + 120_000;
+    while (polls(standins, seq) < 3) {
+      if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
+      if (Date.now() > deadline) throw new Error('the program never polled');
+      await sleep(250);
+    }
+    await measureCase(standins, child.pid, `${files} files, unchanged`, () => sleep(seconds * 1000));
+    // One file grows faster than the polls come, so every listing differs from the last in one
+    // size and that file never becomes stable (nothing is downloaded meanwhile).
+    const grown = path.join(inbox, 'file-0.pdf');
+    const timer = setInterval(() => appendFileSync(grown, 'x'), 1000);
+    try {
+      await measureCase(standins, child.pid, `${files} files, one changing`, () => sleep(seconds * 1000));
+    } finally {
+      clearInterval(timer);
+    }
+  } finally {
+    child.kill('SIGTERM');
+    if (child.exitCode === null) await once(child, 'exit');
+  }
+}
+
+fill(10);
+const standins = await startStandins({ storageRoot: root, log: () => {} });
+try {
+  // Signed in and watching once through WebDriver; each later start resumes watching by itself.
+  const session = await startProgram();
+  try {
+    await startFresh(session.browser);
+    await signInByCode(session.browser);
+    await chooseFolders(session.browser, 'Inbox', local);
+    await startWatching(session.browser);
+  } finally {
+    await session.stop();
+  }
+  console.log(`rounds: one run of ${seconds} s per case; program ${program}`);
+  for (const files of sizes) await runSize(standins, files);
+} finally {
+  await standins.close();
+  rmSync(root, { recursive: true, force: true });
+  rmSync(local, { recursive: true, force: true });
+}
