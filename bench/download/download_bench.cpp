@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   // Each round's own ratio, so that a load that moves between rounds cancels out within each.
   auto round_ratio = [&runs, rounds](int peer) {
     std::vector<double> ratios;
+    ratios.reserve(static_cast<std::size_t>(rounds));
     for (int round = 0; round < rounds; ++round)
       ratios.push_back(runs[peer][round].wall / runs[0][round].wall);
     return median(ratios);

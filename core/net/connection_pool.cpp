@@ -13,6 +13,11 @@ struct ConnectionPool::Impl {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
   CURLSH* share = nullptr;
 
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  Impl(Impl&&) = delete;
+  Impl& operator=(Impl&&) = delete;
   ~Impl() {
     if (share != nullptr) curl_share_cleanup(share);
   }
