@@ -126,7 +126,9 @@ TEST_P(KeptConnectionCarryTest, ACredentialReachesOnlyItsHost) {
     if (seen_host != host("corvella.test")) {
       EXPECT_FALSE(entry["headers"].contains("authorization")) << seen_host << " " << entry["path"];
     }
-    if (!refused.empty() && entry["path"] != "/warm") EXPECT_NE(seen_host, refused);
+    if (!refused.empty() && entry["path"] != "/warm") {
+      EXPECT_NE(seen_host, refused);
+    }
   }
   for (const auto& [connection, hosts] : hosts_of_connection) {
     EXPECT_EQ(hosts.size(), 1U) << "connection " << connection << " carried several hosts";
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/x?case=redirect&to=https%3A%2F%2Fwww.corvella.test%3A{P}%2Fy%3Fcase%3Dredirect%26to%3D"
                   "https%253A%252F%252Fother.example%253A{P}%252Fz",
                   nullptr}),
-    [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CarryCase>& row) { return std::string(row.param.name); });
 
 TEST(DigestTest, Sha256OfKnownTexts) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
