@@ -65,16 +65,33 @@ function cpuByRole(pid) {
   return roles;
 }
 
-async function measureCase(standins, pid, title, during) {
+/** Waits for the next listing of the watched folder after `seq`; returns its seq. */
+async function nextListing(standins, seq, deadlineMs) {
+  const deadline = Date.now() + deadlineMs;
+  for (;;) {
+    const found = standins.requestLog
+      .since(seq)
+      .find((entry) => /\/dirs\?path=/.test(entry.url) && /Inbox/.test(entry.url));
+    if (found) return found.seq;
+    if (Date.now() > deadline) throw new Error('no poll reached the storage stand-in: is the program watching?');
+    await sleep(5);
+  }
+}
+
+// The window runs from one listing's arrival at the stand-in to a later one's, so that it holds
+// whole polls: each one's answer, parse, walk and redraw, and nothing of a poll half done.
+async function measureCase(standins, pid, title) {
   const meter = loadMeter();
-  const seq = lastSeq(standins);
+  let seq = await nextListing(standins, lastSeq(standins), 120_000);
   const before = cpuByRole(pid);
   const started = Date.now();
-  await during();
+  let count = 0;
+  while (count === 0 || Date.now() - started < seconds * 1000) {
+    seq = await nextListing(standins, seq, 120_000);
+    count += 1;
+  }
   const after = cpuByRole(pid);
   const wall = (Date.now() - started) / 1000;
-  const count = polls(standins, seq);
-  if (count === 0) throw new Error('no poll reached the storage stand-in: is the program watching?');
   const per = (value) => `${((value * 1000) / count).toFixed(1)} ms`;
   // Both web processes are shown: the main window's page and the hidden sign-in window's.
   const pages = [...after.page].map(([one, cpu]) => per(cpu - (before.page.get(one) ?? 0)));
@@ -93,7 +110,8 @@ async function runSize(standins, files) {
   fill(files);
   const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'inherit'] });
   try {
-    // Until the start's listing and two polls have gone by, a large folder is still being absorbed.
+    // Until the start's listing and two polls have gone by, a large folder is still being absorbed
+    // (the first poll after the start always reads the listing in full).
     const seq = lastSeq(standins);
     const deadline = Date.now() + 120_000;
     while (polls(standins, seq) < 3) {
@@ -101,13 +119,13 @@ async function runSize(standins, files) {
       if (Date.now() > deadline) throw new Error('the program never polled');
       await sleep(250);
     }
-    await measureCase(standins, child.pid, `${files} files, unchanged`, () => sleep(seconds * 1000));
+    await measureCase(standins, child.pid, `${files} files, unchanged`);
     // One file grows faster than the polls come, so every listing differs from the last in one
     // size and that file never becomes stable (nothing is downloaded meanwhile).
     const grown = path.join(inbox, 'file-0.pdf');
     const timer = setInterval(() => appendFileSync(grown, 'x'), 1000);
     try {
-      await measureCase(standins, child.pid, `${files} files, one changing`, () => sleep(seconds * 1000));
+      await measureCase(standins, child.pid, `${files} files, one changing`);
     } finally {
       clearInterval(timer);
     }
