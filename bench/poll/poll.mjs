@@ -65,13 +65,18 @@ function cpuByRole(pid) {
   return roles;
 }
 
-/** Waits for the next listing of the watched folder after `seq`; returns its seq. */
+/**
+ * Waits for the next listing of the watched folder after `seq` at the storage server (the proxy
+ * logs each one too, so counting both would halve every figure); returns its seq.
+ */
 async function nextListing(standins, seq, deadlineMs) {
   const deadline = Date.now() + deadlineMs;
   for (;;) {
     const found = standins.requestLog
       .since(seq)
-      .find((entry) => /\/dirs\?path=/.test(entry.url) && /Inbox/.test(entry.url));
+      .find(
+        (entry) => entry.service === 'storage' && /\/dirs\?path=/.test(entry.url) && /Inbox/.test(entry.url),
+      );
     if (found) return found.seq;
     if (Date.now() > deadline) throw new Error('no poll reached the storage stand-in: is the program watching?');
     await sleep(5);
