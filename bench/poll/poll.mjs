@@ -24,10 +24,10 @@ const program = process.env.CORVELLA_BINARY;
 const sizes = (process.env.CORVELLA_BENCH_SIZES ?? '1000,10000,100000').split(',').map(Number);
 const seconds = Number(process.env.CORVELLA_BENCH_SECONDS ?? 30);
 
-const { startProgram } = await import('../../e2e/lib/program.mjs');
+// The program's module first: it names the stand-ins' ports the program was built with.
+await import('../../e2e/lib/program.mjs');
 const { startStandins } = await import('../../dev/standins.mjs');
-const { chooseFolders, signInByCode, startFresh, startWatching } =
-  await import('../../e2e/lib/flows.mjs');
+const { polls, signInAndWatch } = await import('../lib/watching.mjs');
 
 const root = mkdtempSync(path.join(os.tmpdir(), 'corvella-poll-storage-'));
 const local = mkdtempSync(path.join(os.tmpdir(), 'corvella-poll-local-'));
@@ -37,16 +37,6 @@ function fill(count) {
   rmSync(inbox, { recursive: true, force: true });
   mkdirSync(inbox, { recursive: true });
   for (let i = 0; i < count; i += 1) writeFileSync(path.join(inbox, `file-${i}.pdf`), `file ${i}\n`);
-}
-
-/** Listings of the watched folder since `since`, counted at the service that got most. */
-function polls(standins, since) {
-  const perService = new Map();
-  for (const entry of standins.requestLog.since(since)) {
-    if (!/\/dirs\?path=/.test(entry.url) || !/Inbox/.test(entry.url)) continue;
-    perService.set(entry.service, (perService.get(entry.service) ?? 0) + 1);
-  }
-  return Math.max(0, ...perService.values());
 }
 
 const lastSeq = (standins) => standins.requestLog.since(0).at(-1)?.seq ?? 0;
@@ -144,15 +134,7 @@ fill(10);
 const standins = await startStandins({ storageRoot: root, log: () => {} });
 try {
   // Signed in and watching once through WebDriver; each later start resumes watching by itself.
-  const session = await startProgram();
-  try {
-    await startFresh(session.browser);
-    await signInByCode(session.browser);
-    await chooseFolders(session.browser, 'Inbox', local);
-    await startWatching(session.browser);
-  } finally {
-    await session.stop();
-  }
+  await signInAndWatch(local);
   console.log(`rounds: one run of ${seconds} s per case; program ${program}`);
   for (const files of sizes) await runSize(standins, files);
 } finally {

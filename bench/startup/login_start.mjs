@@ -22,10 +22,9 @@ process.env.CORVELLA_BINARY ??= path.join(repo, 'build', 'bench', 'core', 'corve
 const program = process.env.CORVELLA_BINARY;
 const rounds = Number(process.env.CORVELLA_BENCH_ROUNDS ?? 9);
 
-const { startProgram, waitForProgramGone } = await import('../../e2e/lib/program.mjs');
+const { waitForProgramGone } = await import('../../e2e/lib/program.mjs');
 const { startStandins } = await import('../../dev/standins.mjs');
-const { chooseFolders, signInByCode, startFresh, startWatching } =
-  await import('../../e2e/lib/flows.mjs');
+const { signInAndWatch } = await import('../lib/watching.mjs');
 
 const root = mkdtempSync(path.join(os.tmpdir(), 'corvella-login-start-storage-'));
 const local = mkdtempSync(path.join(os.tmpdir(), 'corvella-login-start-local-'));
@@ -56,15 +55,7 @@ async function oneRound(standins) {
 
 const standins = await startStandins({ storageRoot: root, log: () => {} });
 try {
-  const session = await startProgram();
-  try {
-    await startFresh(session.browser);
-    await signInByCode(session.browser);
-    await chooseFolders(session.browser, 'Inbox', local);
-    await startWatching(session.browser);
-  } finally {
-    await session.stop();
-  }
+  await signInAndWatch(local);
   const meter = loadMeter();
   const times = [];
   for (let round = 0; round < rounds; round += 1) times.push(await oneRound(standins));
