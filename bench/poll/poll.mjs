@@ -108,7 +108,8 @@ async function runSize(standins, files) {
     // Until the start's listing and two polls have gone by, a large folder is still being absorbed
     // (the first poll after the start always reads the listing in full).
     const seq = lastSeq(standins);
-    const deadline = Date.now() + 120_000;
+    // A busy machine takes minutes over a start of 100,000 files; a start that never polls still fails.
+    const deadline = Date.now() + 120_000 + files * 3;
     while (polls(standins, seq) < 3) {
       if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
       if (Date.now() > deadline) throw new Error('the program never polled');
