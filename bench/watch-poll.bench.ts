@@ -2,6 +2,11 @@
 // poll with no new file stays under 20 ms, so that a large folder never delays the next heartbeat.
 // Run with `npm run bench` in ui/.
 //
+// This runs in Node's engine, not the program's, and leaves out the core's request, its digest
+// and the screen's redraw: bench/poll/poll.mjs measures those inside the real program. What this
+// one still tells, in seconds and without a build, is how a change to the page's own logic moves
+// its share of a poll (the fake core's digest lets an unchanged listing take the same shortcut).
+//
 // "through the core" sends the listing through the storage client and the fake core with the
 // JSON passes of the real bridge (the page's request text and the relay's parse of it; the core's
 // answer written once and parsed once by the page, as the relay hands the core's text on), so the

@@ -97,6 +97,9 @@ export async function startStandins(options = {}) {
         { key: tls.key, cert: tls.cert },
         guarded(name, requestLog, (q, s) => handler(q, s)),
       );
+      // Node closes an idle connection after 5 s, the very period of the program's polls; the
+      // real servers keep theirs for longer, so the stand-ins do too.
+      server.keepAliveTimeout = 60_000;
       const listening = await listenLoopback(server, port);
       closers.push(listening.close);
       handler = handlerFactory(listening.port);

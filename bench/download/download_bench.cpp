@@ -7,7 +7,7 @@
 // machine's load, since a busy machine moves wall times.
 //
 //   cmake --preset bench && cmake --build --preset bench --target download_bench
-//   build/bench/bench/download_bench [size in MiB, default 1024] [rounds, default 5]
+//   build/bench/bench/download_bench [size in MiB, default 1024] [rounds, default and least 8]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -96,7 +96,10 @@ struct Run {
 
 int main(int argc, char** argv) {
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  // One round moves with the load by more than the difference being measured: a median of fewer
+  // than eight has told two opposite stories on the same build.
+  constexpr int kLeastRounds = 8;
+  const int rounds = std::max(kLeastRounds, argc > 2 ? std::atoi(argv[2]) : kLeastRounds);
   const std::uint64_t size = mib * 1024 * 1024;
   corvella::testing::FaultServer server;
   const fs::path dir = fs::temp_directory_path() / "corvella-download-bench";
@@ -196,8 +199,18 @@ int main(int argc, char** argv) {
     std::printf("%-38s median %.2f s (%.0f MiB/s), CPU %.2f s; runs:%s\n", names[which], medians[which],
                 mb / medians[which], median(cpus), list.c_str());
   }
-  std::printf("ratio against curl -o:            %.3f\n", medians[1] / medians[0]);
-  std::printf("ratio against curl -o then fsync: %.3f\n", medians[2] / medians[0]);
+  // Each round's own ratio, so that a load that moves between rounds cancels out within each.
+  auto round_ratio = [&runs, rounds](int peer) {
+    std::vector<double> ratios;
+    ratios.reserve(static_cast<std::size_t>(rounds));
+    for (int round = 0; round < rounds; ++round)
+      ratios.push_back(runs[peer][round].wall / runs[0][round].wall);
+    return median(ratios);
+  };
+  std::printf("ratio against curl -o (median of the rounds' ratios):            %.3f\n", round_ratio(1));
+  std::printf("ratio against curl -o then fsync (median of the rounds' ratios): %.3f\n", round_ratio(2));
+  std::printf("ratio of the medians: %.3f against curl -o, %.3f against curl -o then fsync\n",
+              medians[1] / medians[0], medians[2] / medians[0]);
   std::printf("peak memory of this process: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::printf("machine load: %.2f of %u cores busy on average, 1-min load average %.2f\n", busy_cores, cores,
               load1);

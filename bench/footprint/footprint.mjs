@@ -33,10 +33,9 @@ const minutes = Number(process.env.CORVELLA_BENCH_MINUTES ?? 3);
 const SETTLE_MS = 8000;
 
 // The program's module first: it names the stand-ins' ports the program was built with.
-const { startProgram } = await import('../../e2e/lib/program.mjs');
+await import('../../e2e/lib/program.mjs');
 const { startStandins } = await import('../../dev/standins.mjs');
-const { chooseFolders, signInByCode, startFresh, startWatching } =
-  await import('../../e2e/lib/flows.mjs');
+const { polls, signInAndWatch } = await import('../lib/watching.mjs');
 
 /** The median of three samples a second apart, by total; its rows are printed. */
 async function settledFootprint(pid) {
@@ -62,15 +61,6 @@ async function runDirect(body) {
 }
 
 const treeCpu = (pid) => processTree(pid).reduce((sum, one) => sum + cpuSeconds(one), 0);
-/** Polls of the watched folder since `since`: its listings, counted at the service that got most. */
-function polls(standins, since) {
-  const perService = new Map();
-  for (const entry of standins.requestLog.since(since)) {
-    if (!/\/dirs\?path=/.test(entry.url) || !/Inbox/.test(entry.url)) continue;
-    perService.set(entry.service, (perService.get(entry.service) ?? 0) + 1);
-  }
-  return Math.max(0, ...perService.values());
-}
 
 const root = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-storage-'));
 const local = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-local-'));
@@ -91,15 +81,7 @@ try {
 }
 
 async function watchingFigures() {
-  const session = await startProgram();
-  try {
-    await startFresh(session.browser);
-    await signInByCode(session.browser);
-    await chooseFolders(session.browser, 'Inbox', local);
-    await startWatching(session.browser);
-  } finally {
-    await session.stop();
-  }
+  await signInAndWatch(local);
 
   await runDirect(async (pid) => {
     const watchMeter = loadMeter();

@@ -7,7 +7,6 @@
 //   ./scripts/build.sh test
 //   CORVELLA_SOAK_FILES=500 CORVELLA_SOAK_MINUTES=10 scripts/headless.sh node bench/soak/soak.mjs
 import { createHash, randomBytes, randomInt } from 'node:crypto';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,25 +14,20 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startStandins } from '../../dev/standins.mjs';
 import { chooseFolders, signInByCode, startFresh, startWatching } from '../../e2e/lib/flows.mjs';
-import { programPath, startProgram } from '../../e2e/lib/program.mjs';
+import { startProgram } from '../../e2e/lib/program.mjs';
+import { describeLoad, footprint, loadMeter } from '../lib/measure.mjs';
 
 const files = Number(process.env.CORVELLA_SOAK_FILES ?? 500);
 const minutes = Number(process.env.CORVELLA_SOAK_MINUTES ?? 10);
 const failShare = Number(process.env.CORVELLA_SOAK_FAIL_SHARE ?? 0.1);
 
-/** Resident memory of the program and of every process it started (the web processes), in MiB. */
+/**
+ * PSS of the program's own process tree (from the PID its session started, never found by name:
+ * another copy may run), in MiB. RSS would count each shared library page once per process.
+ */
 function memoryMiB() {
-  const pid = execFileSync('pgrep', ['-n', '-f', programPath()], { encoding: 'utf8' }).trim();
-  const pids = [pid, ...execFileSync('pgrep', ['-P', pid], { encoding: 'utf8' }).split('\n').filter(Boolean)];
-  let kib = 0;
-  for (const one of pids) {
-    try {
-      kib += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${one}/status`, 'utf8'))?.[1] ?? 0);
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return kib / 1024;
+  if (program.pids.length !== 1) throw new Error(`expected one program, found ${program.pids.length}`);
+  return footprint(program.pids[0]).total;
 }
 
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
@@ -44,6 +38,7 @@ const inbox = path.join(root, 'Storage', 'Inbox');
 mkdirSync(inbox, { recursive: true });
 const standins = await startStandins({ storageRoot: root, log: () => {} });
 const program = await startProgram();
+const meter = loadMeter();
 const expected = new Map();
 const memory = [];
 let injected = 0;
@@ -89,7 +84,8 @@ try {
   console.log(`files: ${files} over ${minutes} min, transient faults injected: ${injected} (${faulty.join(' ')})`);
   console.log(`on disk: ${present.length - parts.length}, missing: ${missing.length}, different: ${different.length}, temporaries left: ${parts.length}`);
   console.log(`file responses logged by the stand-ins (proxy and storage server each log one per download): ${downloads}`);
-  console.log(`program memory (MiB, with its web processes): ${memory.map((m) => m.toFixed(0)).join(' ')}`);
+  console.log(`program memory (MiB PSS, its process tree): ${memory.map((m) => m.toFixed(0)).join(' ')}`);
+  console.log(`rounds: one run; ${describeLoad(meter.end())}`);
   if (missing.length > 0) console.log(`missing: ${missing.join(' ')}; faults left: ${JSON.stringify(standins.faults.list())}`);
   const ok = missing.length === 0 && different.length === 0 && parts.length === 0;
   console.log(ok ? 'soak: passed' : 'soak: FAILED');

@@ -384,7 +384,11 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
     } else {
       curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store);
     }
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    if (config.pool) {
+      curl_easy_setopt(handle, CURLOPT_SHARE, config.pool->share_handle());
+    } else {
+      curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (resolve) curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
     if (config.receive_buffer > 0) {

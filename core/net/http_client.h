@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/connection_pool.h"
 #include "util/result.h"
 
 namespace corvella::net {
@@ -32,6 +33,9 @@ struct HttpClientConfig {
   std::vector<std::string> resolve;
   // Bytes libcurl reads from the connection at a time; 0 keeps its default.
   std::size_t receive_buffer = 0;
+  // Kept connections and TLS sessions shared by every request made with this config; without
+  // one, each request opens its own connection and closes it at the end.
+  std::shared_ptr<ConnectionPool> pool;
 };
 
 struct HttpRequest {
@@ -94,7 +98,8 @@ struct HttpFailure {
   std::string description;
 };
 
-// One request with a fresh connection, blocking the calling thread (run it on a worker).
+// One request (on a kept connection of the config's pool, if it has one), blocking the calling thread (run it
+// on a worker).
 [[nodiscard]] std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpRequest& request,
                                                  ResponseSink& sink);
 

@@ -164,7 +164,7 @@ export const trayHostForEveryProgram = process.env.CORVELLA_TRAY_HOST === '1';
 
 /**
  * Starts WebKitWebDriver and, through it, the program with --automation.
- * Returns { browser, stop }; stop() ends the session, the program and the driver.
+ * Returns { browser, stop, pids }; stop() ends the session, the program and the driver.
  * `args` are added after --automation (test switches of the test build).
  */
 export async function startProgram({ args = [] } = {}) {
@@ -221,7 +221,8 @@ async function startProgramItself(args = []) {
         await waitForProgramGone();
       }
     };
-    return { browser, stop };
+    // `pids`: the program started for this session (its own PID, found from the driver's).
+    return { browser, stop, pids: programs };
   } catch (error) {
     driver.kill('SIGTERM');
     throw error;

@@ -59,6 +59,8 @@ export interface HttpRequestArgs {
   url: string;
   headers: HeaderList;
   body: string | null;
+  /** The digest of an answer the page already holds: an equal answer then comes without its body. */
+  knownDigest?: string | null;
 }
 
 export interface HttpResponseData {
@@ -67,8 +69,12 @@ export interface HttpResponseData {
   /** The address that answered, after redirects. */
   url: string;
   headers: HeaderList;
-  /** The body as UTF-8 text. */
+  /** The body as UTF-8 text; empty when `unchanged`. */
   body: string;
+  /** SHA-256 of the body's bytes, in hex. */
+  digest?: string;
+  /** The body's digest equals the `knownDigest` of the request, so the body was left out. */
+  unchanged?: boolean;
 }
 
 export type NotificationPermission = 'granted' | 'denied' | 'default';

@@ -212,6 +212,8 @@ const STATUS_TEXT: Record<number, string> = {
 export class FakeHttp {
   /** Every request, in order. */
   readonly requests: HttpRequestArgs[] = [];
+  /** Answers sent without their body because the request already held it. */
+  unchangedAnswers = 0;
   readonly #routes: Route[] = [];
   readonly #inFlight = new Map<string, (error: Error) => void>();
 
@@ -255,12 +257,19 @@ export class FakeHttp {
       this.#inFlight.set(request.requestId, reject);
       pending.then(resolve, reject);
     }).finally(() => this.#inFlight.delete(request.requestId));
+    const body = reply.body ?? '';
+    // Stands in for the core's SHA-256: equal bodies have equal digests, and no others do.
+    const digest = `fake-digest:${body}`;
+    const unchanged = request.knownDigest === digest;
+    if (unchanged) this.unchangedAnswers += 1;
     return {
       status: reply.status,
       statusText: STATUS_TEXT[reply.status] ?? '',
       url: request.url,
       headers: reply.headers ?? [],
-      body: reply.body ?? '',
+      body: unchanged ? '' : body,
+      digest,
+      unchanged,
     };
   }
 }

@@ -6,6 +6,8 @@ export interface HttpRequest {
   url: string;
   headers?: HeaderList;
   body?: string | null;
+  /** The digest of an answer already held: an equal answer then comes without its body. */
+  knownDigest?: string;
   /** Aborting cancels the request in the core; the call then fails with the core's text. */
   signal?: AbortSignal;
 }
@@ -37,6 +39,7 @@ export async function httpFetch(request: HttpRequest): Promise<HttpResponseData>
       url: request.url,
       headers: request.headers ?? [],
       body: request.body ?? null,
+      ...(request.knownDigest === undefined ? {} : { knownDigest: request.knownDigest }),
     });
   } finally {
     signal?.removeEventListener('abort', cancel);

@@ -90,12 +90,13 @@ describe('the HTTP client', () => {
       body: 'x',
     });
     await httpFetch({ method: 'POST', url: 'https://www.example.invalid/a' });
-    expect(first).toEqual({
+    expect(first).toMatchObject({
       status: 200,
       statusText: 'OK',
       url: 'https://www.example.invalid/a',
       headers: [],
       body: 'ok',
+      unchanged: false,
     });
     const [one, two] = http.requests;
     expect(one).toMatchObject({ headers: [['A', '1']], body: 'x' });

@@ -5,6 +5,8 @@ export interface ApiRequestOptions {
   headers?: Record<string, string> | HeaderList;
   body?: string | null;
   signal?: AbortSignal;
+  /** The digest of an answer already held: an equal answer then comes without its body. */
+  knownDigest?: string;
 }
 
 /** The answer of one request, read like a fetch Response. */
@@ -13,6 +15,10 @@ export class ApiResponse {
   readonly statusText: string;
   readonly url: string;
   readonly headers: HeaderList;
+  /** SHA-256 of the body, when the core gave one. */
+  readonly digest: string | undefined;
+  /** The body equals the one of the request's `knownDigest` and was not sent again. */
+  readonly unchanged: boolean;
   readonly #body: string;
 
   constructor(data: HttpResponseData) {
@@ -20,6 +26,8 @@ export class ApiResponse {
     this.statusText = data.statusText;
     this.url = data.url;
     this.headers = data.headers;
+    this.digest = data.digest === undefined || data.digest === '' ? undefined : data.digest;
+    this.unchanged = data.unchanged === true && this.digest !== undefined;
     this.#body = data.body;
   }
 
@@ -69,6 +77,7 @@ export async function apiFetch(url: string, options: ApiRequestOptions = {}): Pr
     headers: headerList(options.headers),
     body: options.body ?? null,
     ...(options.signal === undefined ? {} : { signal: options.signal }),
+    ...(options.knownDigest === undefined ? {} : { knownDigest: options.knownDigest }),
   });
   return new ApiResponse(data);
 }

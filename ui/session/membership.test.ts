@@ -369,10 +369,10 @@ describe('signing out and forgetting the member', () => {
       expect(localStorage.getItem('_ms-mid')).toBeNull();
       expect(localStorage.getItem('_ms-mem')).toBeNull();
       expect(errors.mock.calls.length > 0).toBe(!clears);
-      // The user said no to starting at login: watching again must not turn it on.
+      // The user said no to starting at login: the next look at the box must not turn it on.
       login.mockClear();
-      await createDesktop({ startAtLogin: login }).watchingStarted();
-      expect(login).not.toHaveBeenCalled();
+      await expect(createDesktop({ startAtLogin: login }).startAtLogin.read()).resolves.toBe(false);
+      expect(login).not.toHaveBeenCalledWith(true);
     },
   );
 

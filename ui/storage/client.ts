@@ -12,6 +12,17 @@ import { encodeStoragePath, shownName, STORAGE_ROOT, type RemoteEntry } from './
 export interface StorageRequestOptions {
   method?: string;
   headers?: Record<string, string>;
+  /** The digest of an answer already held: an equal answer then comes without its body. */
+  knownDigest?: string;
+}
+
+/**
+ * A listing, or word that it is byte for byte the one of `knownDigest` (no `entries`).
+ * `digest` is absent when the core gave none: such a listing can never be called unchanged.
+ */
+export interface ListingAnswer {
+  digest: string | undefined;
+  entries: RemoteEntry[] | undefined;
 }
 
 /** Where and how the core fetches one file. */
@@ -59,7 +70,11 @@ export class StorageClient {
     await this.#sessions.applySession(live, await this.#sessions.freshSession(live));
     const url = `${storageProxyBase()}/${relativePath.startsWith('/') ? relativePath.slice(1) : relativePath}`;
     const send = () =>
-      apiFetch(url, { method: options.method ?? 'GET', headers: this.#headers(live, options) });
+      apiFetch(url, {
+        method: options.method ?? 'GET',
+        headers: this.#headers(live, options),
+        ...(options.knownDigest === undefined ? {} : { knownDigest: options.knownDigest }),
+      });
 
     const first = await send();
     if (first.status !== 401) return first;
@@ -81,10 +96,30 @@ export class StorageClient {
   }
 
   async listFolder(live: Session, folder: string): Promise<RemoteEntry[]> {
+    return (await this.listFolderUnlessUnchanged(live, folder)).entries ?? [];
+  }
+
+  /**
+   * `listFolder`, except that a listing whose bytes have the digest `knownDigest` is neither sent
+   * by the core nor parsed here: the answer then has no `entries`.
+   */
+  async listFolderUnlessUnchanged(
+    live: Session,
+    folder: string,
+    knownDigest?: string,
+  ): Promise<ListingAnswer> {
     const listed = folder === '' ? STORAGE_ROOT : folder;
-    const response = await this.storageRequest(live, `dirs?path=${encodeStoragePath(listed)}`);
+    const response = await this.storageRequest(live, `dirs?path=${encodeStoragePath(listed)}`, {
+      ...(knownDigest === undefined ? {} : { knownDigest }),
+    });
     if (!response.ok) throw new Error(`Failed to list folder (${response.status})`);
-    const body = await response.json();
+    if (knownDigest !== undefined && response.unchanged && response.digest === knownDigest) {
+      return { digest: knownDigest, entries: undefined };
+    }
+    return { digest: response.digest, entries: this.#entries(listed, await response.json()) };
+  }
+
+  #entries(listed: string, body: unknown): RemoteEntry[] {
     if (!Array.isArray(body)) throw new Error('The folder listing is not a list');
     const prefix = listed === '/' ? '/' : `${listed}/`;
     // The parsed objects belong to this call alone, so the path is added in place: a copy of

@@ -2,6 +2,7 @@ export {
   StorageClient,
   storageProxyBase,
   type DownloadRequest,
+  type ListingAnswer,
   type StorageRequestOptions,
 } from './client';
 export {

@@ -76,7 +76,8 @@ export interface PendingFile {
 }
 
 export interface WatchEngineDeps {
-  storage: Pick<StorageClient, 'listFolder' | 'buildDownloadRequest'>;
+  storage: Pick<StorageClient, 'listFolder' | 'buildDownloadRequest'> &
+    Partial<Pick<StorageClient, 'listFolderUnlessUnchanged'>>;
   store: Pick<SettingsStore, 'loadSeen' | 'saveSeen'> &
     Partial<
       Pick<SettingsStore, 'loadWatchedAt' | 'saveWatchedAt' | 'loadLeftAlone' | 'saveLeftAlone'>
@@ -98,6 +99,18 @@ export interface WatchEngineDeps {
   ) => Promise<void>;
   now?: () => number;
   warn?: (line: string) => void;
+}
+
+/**
+ * What the last walk of a listing left to look at again when the next listing is byte for byte
+ * the same: the files that were new or grown then. Every other file was neither, and stays so,
+ * since nothing but a download changes `seen` during a run and a download only adds to it.
+ */
+interface WalkedListing {
+  key: string;
+  digest: string;
+  fileCount: number;
+  candidates: RemoteEntry[];
 }
 
 /** Milliseconds of a listing's `last_modified`, or NaN when it has none. */
@@ -194,6 +207,7 @@ export class WatchEngine {
    * after it has left the listing and come back.
    */
   readonly #refusalsTold = new Set<string>();
+  #lastWalk: WalkedListing | undefined;
 
   #polling = false;
   #stopped = false;
@@ -438,6 +452,8 @@ export class WatchEngine {
    */
   downloadLeftAlone(): Promise<void> {
     if (this.#stopped || this.#leftAlone === 0) return Promise.resolve();
+    // These files become new again, which an unchanged listing's shortcut would not see.
+    this.#lastWalk = undefined;
     for (const [path, size] of this.#owed) {
       if (this.seen.get(path) !== size) continue;
       this.seen.delete(path);
@@ -460,11 +476,51 @@ export class WatchEngine {
     await this.#store.saveWatchedAt(scope, at).catch(() => undefined);
   }
 
+  /**
+   * The files of the watch folder and their number; when the listing is the last walk's, only
+   * that walk's candidates, unparsed, since no other file can have become new.
+   */
+  async #list(): Promise<{
+    files: RemoteEntry[];
+    fileCount: number;
+    walk?: WalkedListing;
+    reused: boolean;
+  }> {
+    const { watchFolder } = this.settings;
+    const list = this.#storage.listFolderUnlessUnchanged;
+    // A tree is many listings: it is walked whole every time.
+    if (list === undefined || this.settings.includeSubfolders === true) {
+      this.#lastWalk = undefined;
+      const files = await this.#listFiles();
+      return { files, fileCount: files.length, reused: false };
+    }
+    const key = `${this.session.serverUrl}\n${watchFolder}`;
+    const last = this.#lastWalk?.key === key ? this.#lastWalk : undefined;
+    // Forgotten until this poll's walk completes, so a failed poll is followed by a full listing.
+    this.#lastWalk = undefined;
+    const answer = await list.call(this.#storage, this.session, watchFolder, last?.digest);
+    this.#reachable();
+    if (answer.entries === undefined && last !== undefined) {
+      return { files: last.candidates, fileCount: last.fileCount, walk: last, reused: true };
+    }
+    const files = (answer.entries ?? []).filter((entry) => !isFolderEntry(entry));
+    const walk =
+      answer.digest === undefined
+        ? undefined
+        : { key, digest: answer.digest, fileCount: files.length, candidates: [] };
+    return {
+      files,
+      fileCount: files.length,
+      ...(walk === undefined ? {} : { walk }),
+      reused: false,
+    };
+  }
+
   async #poll(): Promise<void> {
     const listedAt = this.#now();
-    const files = await this.#listFiles();
+    const { files, fileCount, walk, reused } = await this.#list();
     if (this.#stopped) return;
-    this.#callbacks.onPoll(files.length);
+    this.#callbacks.onPoll(fileCount);
 
     // Names are settled for the whole listing before anything is fetched, so a refused name
     // never reaches the core and a later file of the same name never replaces an earlier one.
@@ -517,8 +573,14 @@ export class WatchEngine {
     for (const path of this.pending.keys()) {
       if (!waitingNow.has(path)) this.pending.delete(path);
     }
-    for (const key of this.#refusalsTold) {
-      if (!refusedNow.has(key)) this.#refusalsTold.delete(key);
+    // A reused listing holds only the last walk's candidates, so refused files are not in it.
+    if (!reused) {
+      for (const key of this.#refusalsTold) {
+        if (!refusedNow.has(key)) this.#refusalsTold.delete(key);
+      }
+    }
+    if (walk !== undefined) {
+      this.#lastWalk = { ...walk, candidates: files.filter((file) => waitingNow.has(file.path)) };
     }
     this.#pump();
     if (this.downloading === 0 && this.pending.size === 0) await this.#markWatched(listedAt);

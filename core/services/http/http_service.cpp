@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "download/rules.h"
+#include "net/digest.h"
 #include "net/text_decode.h"
 #include "services/http/allow_list.h"
 
@@ -73,6 +74,8 @@ Result<std::vector<net::HttpHeader>> read_headers(const bridge::Args& args) {
 void register_http_service(bridge::CommandRegistry& registry, net::HttpClientConfig config,
                            std::span<const std::string_view> allow_list) {
   auto in_flight = std::make_shared<InFlight>();
+  // The page polls the same few hosts every few seconds: its requests keep their connections.
+  if (!config.pool) config.pool = net::ConnectionPool::create();
   registry.add(bridge::CommandRow{
       "http.fetch", bridge::RunsOn::worker_pool,
       [config, allow_list, in_flight](const bridge::Args& args) -> Result<bridge::Job> {
@@ -86,6 +89,8 @@ void register_http_service(bridge::CommandRegistry& registry, net::HttpClientCon
         if (!body) return fail(body.error());
         auto id = args.optional_string("requestId");
         if (!id) return fail(id.error());
+        auto known_digest = args.optional_string("knownDigest");
+        if (!known_digest) return fail(known_digest.error());
         if (auto allowed = check_request_allowed(url.value(), allow_list); !allowed)
           return fail(allowed.error());
 
@@ -99,8 +104,8 @@ void register_http_service(bridge::CommandRegistry& registry, net::HttpClientCon
         };
         const std::string request_id = id.value().value_or("");
         request.cancelled = in_flight->add(request_id);
-        return bridge::Job([config, request = std::move(request), request_id,
-                            in_flight](const bridge::Reply& reply) {
+        return bridge::Job([config, request = std::move(request), request_id, in_flight,
+                            known = known_digest.value().value_or("")](const bridge::Reply& reply) {
           CollectSink sink;
           const auto failure = net::perform(config, request, sink);
           in_flight->remove(request_id, request.cancelled);
@@ -112,11 +117,18 @@ void register_http_service(bridge::CommandRegistry& registry, net::HttpClientCon
           bridge::Json response_headers = bridge::Json::array();
           for (const auto& header : head.headers) response_headers.push_back({header.name, header.value});
           const std::string_view reason = download::reason_phrase(head.status);
+          // An answer the page already holds is not sent again: only its digest says so.
+          std::string digest = net::sha256_hex(sink.body());
+          const bool unchanged = !known.empty() && digest == known;
           reply.ok({{"status", head.status},
                     {"statusText", reason.starts_with("<") ? std::string() : std::string(reason)},
                     {"url", head.url},
                     {"headers", std::move(response_headers)},
-                    {"body", net::decode_body_text(sink.body(), head.header("content-type").value_or(""))}});
+                    {"digest", std::move(digest)},
+                    {"unchanged", unchanged},
+                    {"body", unchanged ? std::string()
+                                       : net::decode_body_text(sink.body(),
+                                                               head.header("content-type").value_or(""))}});
         });
       }});
   registry.add_simple("http.cancel", [in_flight](const bridge::Args& args) -> Result<bridge::Json> {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
+#include "net/digest.h"
 #include "platform/fake/fake_platform.h"
 #include "services/http/allow_list.h"
 #include "support/fault_server.h"
@@ -164,6 +166,51 @@ TEST_F(HttpServiceTest, ARedirectGoesToTheAddressTheListJudged) {
   const auto log = server->requests();
   ASSERT_EQ(log.size(), before + 2);
   EXPECT_EQ(log.back()["host"], "www.corvella.test:" + port);
+}
+
+TEST_F(HttpServiceTest, AnAnswerThePageHoldsIsNamedByItsDigestAndNotSentAgain) {
+  const std::string url = server->url("www.corvella.test", "/x?body=%5B%7B%22name%22%3A%22a%22%7D%5D");
+  auto first = call("http.fetch", {{"url", url}});
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value()["body"], "[{\"name\":\"a\"}]");
+  EXPECT_EQ(first.value()["digest"], net::sha256_hex("[{\"name\":\"a\"}]"));
+  EXPECT_EQ(first.value()["unchanged"], false);
+
+  auto again = call("http.fetch", {{"url", url}, {"knownDigest", first.value()["digest"]}});
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value()["unchanged"], true);
+  EXPECT_EQ(again.value()["body"], "");
+  EXPECT_EQ(again.value()["status"], 200);
+
+  // One byte more and the whole body comes back.
+  auto changed = call("http.fetch",
+                      {{"url", server->url("www.corvella.test", "/x?body=%5B%7B%22name%22%3A%22b%22%7D%5D")},
+                       {"knownDigest", first.value()["digest"]}});
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ(changed.value()["unchanged"], false);
+  EXPECT_EQ(changed.value()["body"], "[{\"name\":\"b\"}]");
+}
+
+TEST_F(HttpServiceTest, ThePagesRequestsKeepTheirConnectionAndAKeptOneReachesNoRefusedHost) {
+  const std::size_t before = server->requests().size();
+  const nlohmann::json secret = nlohmann::json::array({nlohmann::json::array({"Authorization", "Bearer t"})});
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(
+        call("http.fetch", {{"url", server->url("www.corvella.test", "/poll")}, {"headers", secret}}).ok());
+  }
+  const std::string unlisted = "https://other.example:" + std::to_string(server->port()) + "/x";
+  EXPECT_FALSE(call("http.fetch", {{"url", unlisted}, {"headers", secret}}).ok());
+  const std::string target = "https%3A%2F%2Fother.example%3A" + std::to_string(server->port()) + "%2Fx";
+  EXPECT_FALSE(call("http.fetch", {{"url", server->url("www.corvella.test", "/x?case=redirect&to=" + target)},
+                                   {"headers", secret}})
+                   .ok());
+  const auto log = server->requests();
+  std::set<int> connections;
+  for (std::size_t i = before; i < log.size(); ++i) {
+    EXPECT_NE(log[i]["host"], "other.example:" + std::to_string(server->port()));
+    if (log[i]["path"] == "/poll") connections.insert(log[i]["connection"].get<int>());
+  }
+  EXPECT_EQ(connections.size(), 1U);
 }
 
 TEST_F(HttpServiceTest, CancelEndsARequestInFlight) {

@@ -10,6 +10,8 @@ const log = [];
 const held = new Map(); // id -> finishes a response of case "hold"
 // Per "key" of the ranged case: requests seen and body bytes sent.
 const served = new Map();
+const connections = new WeakMap(); // TLS socket -> { connection: its number, resumed }
+let connectionCount = 0;
 
 // Byte i of every ranged file: a pattern that a shifted or repeated part cannot match. A changed
 // file ("b") differs in every byte, so a splice of two versions shows in the result.
@@ -111,8 +113,11 @@ function handle(request, response) {
     response.end();
     return;
   }
-  log.push({ host: request.headers.host, path: url.pathname + url.search, headers: request.headers });
+  // Which connection carried the request, and whether its handshake resumed an earlier session.
+  const { connection, resumed } = connections.get(request.socket) ?? {};
+  log.push({ host: request.headers.host, path: url.pathname + url.search, headers: request.headers, connection, resumed });
   const param = (name, fallback) => url.searchParams.get(name) ?? fallback;
+  if (param('close', '') !== '') response.setHeader('connection', 'close');
   const body = param('body', 'hello world');
   switch (param('case', 'ok')) {
     case 'ok':
@@ -195,6 +200,12 @@ function handle(request, response) {
 }
 
 const server = createServer({ cert: readFileSync(certFile), key: readFileSync(keyFile) }, handle);
+// Keeps a connection open well past a poll's period, as the real servers do.
+server.keepAliveTimeout = 60_000;
+server.on('secureConnection', (socket) => {
+  connectionCount += 1;
+  connections.set(socket, { connection: connectionCount, resumed: socket.isSessionReused() });
+});
 server.listen(0, '127.0.0.1', () => {
   process.stdout.write(`listening ${server.address().port}\n`);
 });
