@@ -123,8 +123,9 @@ export interface CoreCommands {
   download_remote_file: Row<DownloadArgs, DownloadResult>;
   /** True when a queued or running download of the path was cancelled. */
   cancel_download: Row<{ localPath: string }, boolean>;
-  ensure_directory: Row<{ path: string }, null>;
-  write_downloaded_file: Row<{ path: string; dataBase64: string }, null>;
+  /** `localRoot`: the chosen folder; links up to it are followed, none below it. */
+  ensure_directory: Row<{ path: string; localRoot?: string }, null>;
+  write_downloaded_file: Row<{ path: string; dataBase64: string; localRoot?: string }, null>;
   play_notification_sound: Row<NoArgs, null>;
   open_external_url: Row<{ url: string }, null>;
   open_oauth_popup: Row<{ url: string }, null>;

@@ -135,8 +135,9 @@ function harness(
     .answer('stop_watch_heartbeat', { value: null })
     .answer('play_notification_sound', { value: null });
   const madeFolders: string[] = [];
-  core.answer('ensure_directory', ({ path }) => {
-    madeFolders.push(path);
+  core.answer('ensure_directory', ({ path, localRoot }) => {
+    // Made below the chosen folder, which goes along so the core follows no link under it.
+    madeFolders.push(localRoot === '/home/u/Downloads' ? path : `${path} (no local root)`);
     return null;
   });
   const downloads: DownloadArgs[] = [];

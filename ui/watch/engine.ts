@@ -230,7 +230,19 @@ export class WatchEngine {
     this.#store = deps.store;
     this.#download = deps.download ?? ((args) => invoke('download_remote_file', args));
     this.#cancel = deps.cancel ?? ((localPath) => invoke('cancel_download', { localPath }));
-    this.#ensureFolder = deps.ensureFolder ?? ((path) => invoke('ensure_directory', { path }));
+    // The chosen folder goes along, so that a local folder reached through the user's own link
+    // still works while no link below it is followed.
+    this.#ensureFolder =
+      deps.ensureFolder ??
+      ((path) => {
+        const { localFolder } = this.settings;
+        return invoke('ensure_directory', {
+          path,
+          ...(typeof localFolder === 'string' && localFolder !== ''
+            ? { localRoot: localFolder }
+            : {}),
+        });
+      });
     if (deps.notify === undefined) {
       const alerts = new AlertBatcher(
         (batch) =>
