@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "services/http/http_service.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -69,6 +72,18 @@ Result<std::vector<net::HttpHeader>> read_headers(const bridge::Args& args) {
   return headers;
 }
 
+// Headers that prove who the page is: sent only to the host the page addressed, never to another
+// host a redirect leads to, even one on the list.
+bool is_credential(std::string_view name) {
+  constexpr std::array<std::string_view, 5> kCredentials{"authorization", "proxy-authorization", "cookie",
+                                                         "x-sftpgo-api-key", "x-server-url"};
+  return std::ranges::any_of(kCredentials, [name](std::string_view credential) {
+    return name.size() == credential.size() && std::ranges::equal(name, credential, [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  });
+}
+
 }  // namespace
 
 void register_http_service(bridge::CommandRegistry& registry, net::HttpClientConfig config,
@@ -97,7 +112,9 @@ void register_http_service(bridge::CommandRegistry& registry, net::HttpClientCon
         net::HttpRequest request;
         request.method = method.value().value_or("GET");
         request.url = url.value();
-        request.headers = std::move(headers.value());
+        for (auto& header : headers.value()) {
+          (is_credential(header.name) ? request.credentials : request.headers).push_back(std::move(header));
+        }
         request.body = std::move(body.value());
         request.may_redirect_to = [allow_list](const std::string& next) {
           return check_request_allowed(next, allow_list).ok();

@@ -168,6 +168,34 @@ TEST_F(HttpServiceTest, ARedirectGoesToTheAddressTheListJudged) {
   EXPECT_EQ(log.back()["host"], "www.corvella.test:" + port);
 }
 
+TEST_F(HttpServiceTest, ThePagesCredentialsGoOnlyToTheHostItAddressed) {
+  const std::string port = std::to_string(server->port());
+  const nlohmann::json headers = nlohmann::json::array(
+      {nlohmann::json::array({"Authorization", "Bearer t"}), nlohmann::json::array({"X-SFTPGO-API-KEY", "k"}),
+       nlohmann::json::array({"x-server-url", "https://eu.storage.corvella.test"}),
+       nlohmann::json::array({"Cookie", "c=1"}), nlohmann::json::array({"Accept", "application/json"})});
+  for (const char* host : {"www.corvella.test", "eu.storage.corvella.test"}) {
+    const std::string target = std::string("https%3A%2F%2F") + host + "%3A" + port + "%2Fnext";
+    const std::size_t before = server->requests().size();
+    auto answer = call(
+        "http.fetch",
+        {{"url", server->url("www.corvella.test", "/x?case=redirect&to=" + target)}, {"headers", headers}});
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    const auto log = server->requests();
+    ASSERT_EQ(log.size(), before + 2);
+    const auto& first = log[before]["headers"];
+    const auto& next = log.back()["headers"];
+    EXPECT_EQ(first.value("authorization", ""), "Bearer t");
+    EXPECT_EQ(first.value("cookie", ""), "c=1");
+    EXPECT_EQ(next.value("accept", ""), "application/json") << host;
+    // A redirect on the same host keeps them; one to another listed host gets none.
+    const bool same = std::string(host) == "www.corvella.test";
+    for (const char* name : {"authorization", "x-sftpgo-api-key", "x-server-url", "cookie"}) {
+      EXPECT_EQ(next.contains(name), same) << host << " " << name;
+    }
+  }
+}
+
 TEST_F(HttpServiceTest, AnAnswerThePageHoldsIsNamedByItsDigestAndNotSentAgain) {
   const std::string url = server->url("www.corvella.test", "/x?body=%5B%7B%22name%22%3A%22a%22%7D%5D");
   auto first = call("http.fetch", {{"url", url}});
