@@ -3,16 +3,14 @@
 // watching in the tray, and "Open window…" brings the window back as it was.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startStandins } from '../../dev/standins.mjs';
-import { clickTrayEntry, findTrayOwner, readTrayIconName, readTrayMenu, shownNotifications } from '../lib/desktop.mjs';
-import { bodyText, chooseFolders, leaveNoSession, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
-import { repoRoot, startProgram, trayHostForEveryProgram } from '../lib/program.mjs';
-import { startTrayHost } from '../lib/tray-host.mjs';
+import { clickTrayEntry, readTrayIconName, readTrayMenu, shownNotifications } from '../lib/desktop.mjs';
+import { bodyText, chooseFolders, signInByCode, startWatching, waitFor } from '../lib/flows.mjs';
+import { repoRoot } from '../lib/program.mjs';
+import { signedInProgram } from '../lib/session.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
 
@@ -29,45 +27,18 @@ function visibleMainWindows() {
 }
 
 describe('on a desktop with a tray', () => {
-  let tray;
-  let standins;
-  let program;
-  let browser;
-  let owner;
-  let root;
-  let local;
+  // Signed out at first: the glyphs of every state are the test.
+  const app = signedInProgram({ tray: true, signIn: false });
 
   const glyph = async (state) =>
-    waitFor(async () => (await readTrayIconName(owner)).includes(`tray-${state}`), `the ${state} glyph`);
-
-  before(async () => {
-    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
-    local = mkdtempSync(path.join(os.tmpdir(), 'corvella-local-'));
-    mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
-    // With CORVELLA_TRAY_HOST=1 the program comes with a host of its own; a second could not own the name.
-    if (!trayHostForEveryProgram) tray = await startTrayHost();
-    standins = await startStandins({ storageRoot: root, log: () => {} });
-    program = await startProgram();
-    browser = program.browser;
-    await startFresh(browser);
-    owner = await findTrayOwner();
-  });
-
-  after(async () => {
-    await leaveNoSession(browser);
-    await program?.stop();
-    await standins?.close();
-    await tray?.stop();
-    rmSync(root, { recursive: true, force: true });
-    rmSync(local, { recursive: true, force: true });
-  });
+    waitFor(async () => (await readTrayIconName(app.trayOwner)).includes(`tray-${state}`), `the ${state} glyph`);
 
   it('shows a glyph for signed out, stopped and watching, read back over the bus', async () => {
     await glyph('signed-out');
-    await signInByCode(browser);
+    await signInByCode(app.browser);
     await glyph('stopped');
-    await chooseFolders(browser, 'Inbox', local);
-    await startWatching(browser);
+    await chooseFolders(app.browser, 'Inbox', app.local);
+    await startWatching(app.browser);
     await glyph('watching');
   });
 
@@ -82,15 +53,15 @@ describe('on a desktop with a tray', () => {
     );
 
     // Dropped after the close: it still arrives.
-    writeFileSync(path.join(root, 'Storage', 'Inbox', 'after-close.txt'), 'arrived while hidden\n');
-    const arrived = path.join(local, 'after-close.txt');
+    app.drop('after-close.txt', 'arrived while hidden\n');
+    const arrived = app.arrived('after-close.txt');
     await waitFor(() => existsSync(arrived), 'the file dropped after the close', 40000);
     assert.equal(readFileSync(arrived, 'utf8'), 'arrived while hidden\n');
 
-    const open = (await readTrayMenu(owner)).find((entry) => entry.label === 'Open window\u2026');
-    await clickTrayEntry(owner, open.id);
+    const open = (await readTrayMenu(app.trayOwner)).find((entry) => entry.label === 'Open window\u2026');
+    await clickTrayEntry(app.trayOwner, open.id);
     await waitFor(() => visibleMainWindows().length === 1, 'the window back on screen');
-    await waitFor(async () => (await browser.$('p.figure').getText()) === '1', 'the count of 1 on the monitor');
-    assert.ok((await bodyText(browser)).includes('after-close.txt'));
+    await waitFor(async () => (await app.browser.$('p.figure').getText()) === '1', 'the count of 1 on the monitor');
+    assert.ok((await bodyText(app.browser)).includes('after-close.txt'));
   });
 });

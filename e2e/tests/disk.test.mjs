@@ -3,14 +3,14 @@
 // umask, also where an earlier version left it open, and the membership token leaves the disk when
 // the user signs out, not when the program ends.
 import assert from 'node:assert/strict';
-import { chmodSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 
-import { startStandins } from '../../dev/standins.mjs';
-import { leaveNoSession, signInByCode, startFresh, waitFor } from '../lib/flows.mjs';
-import { busName, startProgram } from '../lib/program.mjs';
+import { signInByCode, waitFor } from '../lib/flows.mjs';
+import { busName } from '../lib/program.mjs';
+import { signedInProgram } from '../lib/session.mjs';
 
 const dataFolder = path.join(process.env.XDG_DATA_HOME ?? path.join(os.homedir(), '.local', 'share'), busName);
 
@@ -42,37 +42,24 @@ function filesHolding(text) {
 }
 
 describe('the data folder', () => {
-  let root;
-  let standins;
-  let program;
-  let browser;
   let oldUmask;
-
-  before(async () => {
-    // An install of an earlier version: the folder and a file in it readable by everyone.
-    mkdirSync(dataFolder, { recursive: true });
-    chmodSync(dataFolder, 0o755);
-    writeFileSync(path.join(dataFolder, 'left-by-an-older-version.json'), '{}', { mode: 0o644 });
-    chmodSync(path.join(dataFolder, 'left-by-an-older-version.json'), 0o644);
-
-    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
-    mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
-    standins = await startStandins({ storageRoot: root, log: () => {} });
-    oldUmask = process.umask(0o022); // the program inherits it through the driver
-    program = await startProgram();
-    browser = program.browser;
-    await startFresh(browser);
+  const app = signedInProgram({
+    signIn: false,
+    beforeStart: () => {
+      // An install of an earlier version: the folder and a file in it readable by everyone.
+      mkdirSync(dataFolder, { recursive: true });
+      chmodSync(dataFolder, 0o755);
+      writeFileSync(path.join(dataFolder, 'left-by-an-older-version.json'), '{}', { mode: 0o644 });
+      chmodSync(path.join(dataFolder, 'left-by-an-older-version.json'), 0o644);
+      oldUmask = process.umask(0o022); // the program inherits it through the driver
+    },
   });
-
-  after(async () => {
-    await leaveNoSession(browser);
-    await program?.stop();
-    await standins?.close();
+  after(() => {
     if (oldUmask !== undefined) process.umask(oldUmask);
   });
 
   it('is owner-only, with everything in it, under umask 022', async () => {
-    await signInByCode(browser);
+    await signInByCode(app.browser);
     const entries = [[dataFolder, lstatSync(dataFolder)], ...entriesUnder(dataFolder)];
     assert.ok(entries.some(([, info]) => info.isFile()), 'the program keeps files there');
     const open = entries
@@ -83,18 +70,18 @@ describe('the data folder', () => {
   });
 
   it('holds no membership token once the user has signed out, and keeps the start-at-login choice', async () => {
-    const token = await browser.execute(() => localStorage.getItem('_ms-mid'));
+    const token = await app.browser.execute(() => localStorage.getItem('_ms-mid'));
     assert.ok(typeof token === 'string' && token.length > 8, `a membership token while signed in: ${token}`);
     // The engine writes its storage on its own schedule: only a token that reached the disk shows
     // that the sign-out takes it away again.
     await waitFor(() => filesHolding(token).length > 0, 'the token written to the disk', 15000);
     // As the setup screen's box leaves it once the user has chosen.
-    await browser.execute(() => localStorage.setItem('corvella.startAtLogin.chosen', 'yes'));
+    await app.browser.execute(() => localStorage.setItem('corvella.startAtLogin.chosen', 'yes'));
 
-    await browser.$("//button[normalize-space()='Sign out']").click();
-    await browser.$('#email').waitForExist({ timeout: 15000 });
-    assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
-    assert.equal(await browser.execute(() => localStorage.getItem('corvella.startAtLogin.chosen')), 'yes');
+    await app.browser.$("//button[normalize-space()='Sign out']").click();
+    await app.browser.$('#email').waitForExist({ timeout: 15000 });
+    assert.equal(await app.browser.execute(() => localStorage.getItem('_ms-mid')), null);
+    assert.equal(await app.browser.execute(() => localStorage.getItem('corvella.startAtLogin.chosen')), 'yes');
     // The sign-out answers once the engine has removed its files: nothing to wait for.
     assert.deepEqual(filesHolding(token), []);
   });

@@ -7,77 +7,41 @@ import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import {
   existsSync,
-  mkdirSync,
   mkdtempSync,
   readdirSync,
   readFileSync,
   renameSync,
-  rmSync,
   writeFileSync,
 } from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { startStandins } from "../../dev/standins.mjs";
 import { shownNotifications } from "../lib/desktop.mjs";
-import {
-  bodyText,
-  chooseFolders,
-  leaveNoSession,
-  signInByCode,
-  startFresh,
-  startWatching,
-  waitFor,
-} from "../lib/flows.mjs";
-import { artifactsDir, startProgram } from "../lib/program.mjs";
+import { bodyText, startWatching, waitFor } from "../lib/flows.mjs";
+import { artifactsDir } from "../lib/program.mjs";
+import { signedInProgram } from "../lib/session.mjs";
 
 const POLL_MS = 5000;
 
 describe("downloads", () => {
-  let standins;
-  let program;
-  let browser;
-  let root;
-  let local;
-  const inbox = () => path.join(root, "Storage", "Inbox");
-  const drop = (name, bytes) => writeFileSync(path.join(inbox(), name), bytes);
-  const arrived = (name) => path.join(local, name);
-
-  before(async () => {
-    root = mkdtempSync(path.join(os.tmpdir(), "corvella-storage-"));
-    local = mkdtempSync(path.join(os.tmpdir(), "corvella-local-"));
-    mkdirSync(inbox(), { recursive: true });
-    drop("already.txt", "was here before watching\n");
-    standins = await startStandins({ storageRoot: root, log: () => {} });
-    program = await startProgram();
-    browser = program.browser;
-    await startFresh(browser);
-    await signInByCode(browser);
-    await chooseFolders(browser, "Inbox", local);
-    await startWatching(browser);
-    // The baseline and one poll.
-    await sleep(2 * POLL_MS);
+  // Watching, after the baseline and one poll.
+  const app = signedInProgram({
+    files: { "Inbox/already.txt": "was here before watching\n" },
+    watch: true,
+    listings: 2,
   });
-
-  after(async () => {
-    await leaveNoSession(browser);
-    await program?.stop();
-    await standins?.close();
-    rmSync(root, { recursive: true, force: true });
-    rmSync(local, { recursive: true, force: true });
-  });
+  const { drop, arrived } = app;
 
   it("fetches a small file within two polls while a large one downloads slowly, showing its progress", async () => {
     const big = randomBytes(4 * 1024 * 1024);
-    standins.faults.addDownload({
+    app.standins.faults.addDownload({
       kind: "throttle",
       bytesPerSecond: 160 * 1024,
       path: "/Storage/Inbox/big.bin",
     });
     drop("big.bin", big);
-    const bar = await browser.$('[role="progressbar"][aria-label="big.bin"]');
+    const bar = await app.browser.$('[role="progressbar"][aria-label="big.bin"]');
     await bar.waitForExist({ timeout: 30000 });
 
     const small = randomBytes(2000);
@@ -108,8 +72,8 @@ describe("downloads", () => {
     );
     const percent = Number(await bar.getAttribute("aria-valuenow"));
     assert.ok(percent > 0 && percent < 100, `progress ${percent} %`);
-    assert.match(await bodyText(browser), /of 4\.2 MB · /);
-    await browser.saveScreenshot(
+    assert.match(await bodyText(app.browser), /of 4\.2 MB · /);
+    await app.browser.saveScreenshot(
       path.join(artifactsDir, "downloads-progress.png"),
     );
 
@@ -132,12 +96,12 @@ describe("downloads", () => {
     const bytes = randomBytes(3 * 1024 * 1024);
     const storagePath = "/Storage/Inbox/broken.bin";
     const brokenAfter = Math.floor(bytes.length * 0.6);
-    standins.faults.addDownload({
+    app.standins.faults.addDownload({
       kind: "reset",
       afterBytes: brokenAfter,
       path: storagePath,
     });
-    const since = standins.requestLog.since().at(-1)?.seq ?? 0;
+    const since = app.standins.requestLog.since().at(-1)?.seq ?? 0;
     drop("broken.bin", bytes);
     await waitFor(
       () => existsSync(arrived("broken.bin")),
@@ -149,7 +113,7 @@ describe("downloads", () => {
       "byte for byte right",
     );
 
-    const ranged = standins.requestLog
+    const ranged = app.standins.requestLog
       .since(since)
       .filter(
         (entry) =>
@@ -165,7 +129,7 @@ describe("downloads", () => {
     // The server counts what it wrote; a reset throws away what was still in its socket, so the
     // client may hold less than the 60 % written. The ranged answer must carry only the rest.
     const start = Number(/^bytes=(\d+)-$/.exec(ranged[0].headers.range)[1]);
-    const served = standins.served.list()[storagePath];
+    const served = app.standins.served.list()[storagePath];
     assert.equal(served.requests, 2);
     assert.ok(
       start > 0 && start <= brokenAfter,
@@ -187,14 +151,14 @@ describe("downloads", () => {
 
     drop("notes.txt", "first version, second remote version\n");
     const copy = () =>
-      readdirSync(local).find((name) => name.startsWith("notes (local copy "));
+      readdirSync(app.local).find((name) => name.startsWith("notes (local copy "));
     await waitFor(copy, "the kept copy", 30000);
     assert.match(
       copy(),
       /^notes \(local copy \d{4}-\d\d-\d\d \d\d-\d\d\)\.txt$/,
     );
     assert.equal(
-      readFileSync(path.join(local, copy()), "utf8"),
+      readFileSync(path.join(app.local, copy()), "utf8"),
       "first version\nand my own line\n",
     );
     await waitFor(
@@ -220,7 +184,7 @@ describe("downloads", () => {
       30000,
     );
     assert.equal(
-      readdirSync(local).filter((name) => name.startsWith("notes")).length,
+      readdirSync(app.local).filter((name) => name.startsWith("notes")).length,
       2,
     );
   });
@@ -228,7 +192,7 @@ describe("downloads", () => {
   it("tells about twenty files that finish together in one notification, in arrival order", async () => {
     // Written one after another outside the storage, then moved in at once, so that they arrive
     // in one poll and their times say the order: the reverse of their names.
-    const staging = mkdtempSync(path.join(root, "staging-"));
+    const staging = mkdtempSync(path.join(app.root, "staging-"));
     const names = Array.from(
       { length: 20 },
       (_, i) => `burst-${String(20 - i).padStart(2, "0")}.txt`,
@@ -237,7 +201,7 @@ describe("downloads", () => {
       writeFileSync(path.join(staging, name), `${name}\n`);
       await sleep(5);
     }
-    for (const name of names) renameSync(path.join(staging, name), path.join(inbox(), name));
+    for (const name of names) renameSync(path.join(staging, name), app.remote(name));
     await waitFor(
       () => names.every((name) => existsSync(arrived(name))),
       "the burst",
@@ -255,14 +219,14 @@ describe("downloads", () => {
       ofBurst[0].body.startsWith("burst-20.txt, burst-19.txt, burst-18.txt and 17 more"),
       ofBurst[0].body,
     );
-    assert.ok(ofBurst[0].body.includes(`in ${local}`), ofBurst[0].body);
+    assert.ok(ofBurst[0].body.includes(`in ${app.local}`), ofBurst[0].body);
   });
 
   it("leaves files that arrived while stopped alone unless asked, and fetches them once catch-up is ticked later", async () => {
     const stopAndDrop = async (name) => {
-      await (await browser.$("button=Stop watching")).click();
+      await (await app.browser.$("button=Stop watching")).click();
       await waitFor(
-        async () => (await bodyText(browser)).includes("Start watching"),
+        async () => (await bodyText(app.browser)).includes("Start watching"),
         "the setup screen",
       );
       await sleep(1000);
@@ -270,15 +234,15 @@ describe("downloads", () => {
     };
 
     await stopAndDrop("away-1.txt");
-    await startWatching(browser);
+    await startWatching(app.browser);
     await waitFor(
       async () =>
-        (await bodyText(browser)).includes(
+        (await bodyText(app.browser)).includes(
           "1 file that arrived while you were away was left alone.",
         ),
       "the files left alone told",
     );
-    await sleep(4 * POLL_MS);
+    await app.listings(4);
     assert.equal(
       existsSync(arrived("away-1.txt")),
       false,
@@ -288,34 +252,34 @@ describe("downloads", () => {
     // Ticked only now: the next start fetches what the run before left alone too.
     await stopAndDrop("away-2.txt");
     await (
-      await browser.$(
+      await app.browser.$(
         "label*=Also download files that arrived while I was away",
       )
     ).click();
-    await startWatching(browser);
+    await startWatching(app.browser);
     await waitFor(
       () => existsSync(arrived("away-1.txt")) && existsSync(arrived("away-2.txt")),
       "the files that arrived while away",
       30000,
     );
-    assert.ok(!(await bodyText(browser)).includes("left alone"));
+    assert.ok(!(await bodyText(app.browser)).includes("left alone"));
   });
 
   it('fetches files left alone at "Download them now"', async () => {
-    await (await browser.$("button=Stop watching")).click();
+    await (await app.browser.$("button=Stop watching")).click();
     await waitFor(
-      async () => (await bodyText(browser)).includes("Start watching"),
+      async () => (await bodyText(app.browser)).includes("Start watching"),
       "the setup screen",
     );
     await sleep(1000);
     drop("away-3.txt", "away-3.txt\n");
     // Still ticked from the start before: this start leaves files alone.
-    const box = await browser.$(
+    const box = await app.browser.$(
       "label*=Also download files that arrived while I was away",
     );
     if (await (await box.$("input")).isSelected()) await box.click();
-    await startWatching(browser);
-    const button = await browser.$("button=Download them now");
+    await startWatching(app.browser);
+    const button = await app.browser.$("button=Download them now");
     await button.waitForExist({ timeout: 20000 });
     await button.click();
     await waitFor(

@@ -2,35 +2,34 @@
 // The keyring keeps the session for the next start and nothing more: without its collection, a
 // renewed session is used all the same, files keep arriving, and the user is told once.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { existsSync } from 'node:fs';
+import { after, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startStandins } from '../../dev/standins.mjs';
 import { dismissKeyringPrompts, keyringPrompts, removeDefaultCollection, restoreKeyring } from '../lib/keyring.mjs';
-import { bodyText, chooseFolders, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
-import { startProgram } from '../lib/program.mjs';
+import { bodyText, startWatching, waitFor } from '../lib/flows.mjs';
+import { signedInProgram } from '../lib/session.mjs';
 
 const NOTICE =
   'Your sign-in could not be saved to the system keyring, so you will need to sign in again after a restart.';
 
 describe('a keyring without its collection', () => {
-  let root;
-  let local;
-  let standins;
-  let program;
-  let browser;
+  const app = signedInProgram({
+    files: { 'Inbox/old.txt': 'already here\n' },
+    watch: true,
+    // A prompt left open would hold the sign-out; the next file finds the keyring as the harness made it.
+    beforeStop: () => dismissKeyringPrompts(),
+  });
+  after(() => restoreKeyring());
 
   const notices = () =>
-    browser.execute(
+    app.browser.execute(
       (text) => [...document.querySelectorAll('body *')].filter((element) => element.textContent === text).length,
       NOTICE,
     );
   const polled = (count) =>
     waitFor(
-      async () => (await bodyText(browser)).includes(`${count} file(s) currently in watch folder`),
+      async () => (await bodyText(app.browser)).includes(`${count} file(s) currently in watch folder`),
       `a poll that counts ${count}`,
       30000,
     );
@@ -41,57 +40,33 @@ describe('a keyring without its collection', () => {
    * asks. The user then closes the window, which fails the save.
    */
   async function renewAndDownload(name) {
-    standins.expireTokens();
-    writeFileSync(path.join(root, 'Storage', 'Inbox', name), `new: ${name}\n`);
+    app.standins.expireTokens();
+    app.drop(name, `new: ${name}\n`);
     await waitFor(async () => (await keyringPrompts()).length > 0, 'the keyring prompt', 30000);
-    await waitFor(() => existsSync(path.join(local, name)), `${name} on disk while the keyring asks`, 30000);
+    await waitFor(() => existsSync(app.arrived(name)), `${name} on disk while the keyring asks`, 30000);
     assert.equal(await dismissKeyringPrompts(), 1);
   }
 
-  before(async () => {
-    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
-    local = mkdtempSync(path.join(os.tmpdir(), 'corvella-local-'));
-    mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
-    writeFileSync(path.join(root, 'Storage', 'Inbox', 'old.txt'), 'already here\n');
-    standins = await startStandins({ storageRoot: root, log: () => {} });
-    program = await startProgram();
-    browser = program.browser;
-    await startFresh(browser);
-    await signInByCode(browser);
-    await chooseFolders(browser, 'Inbox', local);
-    await startWatching(browser);
-    await polled(1);
-  });
-
-  after(async () => {
-    await dismissKeyringPrompts();
-    await program?.stop();
-    await standins?.close();
-    // The next test file finds the keyring as the harness made it.
-    await restoreKeyring();
-    rmSync(root, { recursive: true, force: true });
-    rmSync(local, { recursive: true, force: true });
-  });
-
   it('keeps downloading with a renewed session it cannot save, and says so', async () => {
+    await polled(1);
     await removeDefaultCollection();
     await renewAndDownload('first.txt');
     await waitFor(async () => (await notices()) === 1, 'the keyring notice');
-    const text = await bodyText(browser);
+    const text = await bodyText(app.browser);
     assert.ok(!text.includes('Failed downloads'), text);
     assert.ok(!text.includes('/org/freedesktop'), text);
   });
 
   it('does not say it again at the next renewal', async () => {
     // Leaving the screen puts the notice away; a second failed save must not bring it back.
-    await browser.$('button=Edit settings').click();
-    await startWatching(browser);
+    await app.browser.$('button=Edit settings').click();
+    await startWatching(app.browser);
     assert.equal(await notices(), 0);
     await polled(2);
     await renewAndDownload('second.txt');
     // The save fails as the prompt closes; give its answer time to reach the page.
     await sleep(2000);
     assert.equal(await notices(), 0);
-    assert.ok(!(await bodyText(browser)).includes('Failed downloads'));
+    assert.ok(!(await bodyText(app.browser)).includes('Failed downloads'));
   });
 });

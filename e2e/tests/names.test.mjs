@@ -4,59 +4,25 @@
 // with blanks at the ends or a ".part" ending land exactly as listed.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { describe, it } from 'node:test';
 
-import { startStandins } from '../../dev/standins.mjs';
-import { bodyText, chooseFolders, leaveNoSession, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
-import { startProgram } from '../lib/program.mjs';
-
-const POLL_MS = 5000;
+import { bodyText, waitFor } from '../lib/flows.mjs';
+import { signedInProgram } from '../lib/session.mjs';
 
 describe('names from the listing', () => {
-  let standins;
-  let program;
-  let browser;
-  let root;
-  let local;
-  const inbox = () => path.join(root, 'Storage', 'Inbox');
-
-  before(async () => {
-    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
-    local = mkdtempSync(path.join(os.tmpdir(), 'corvella-local-'));
-    mkdirSync(inbox(), { recursive: true });
-    standins = await startStandins({ storageRoot: root, log: () => {} });
-    program = await startProgram();
-    browser = program.browser;
-    await startFresh(browser);
-    await signInByCode(browser);
-    await chooseFolders(browser, 'Inbox', local);
-    await startWatching(browser);
-    // The baseline and one poll.
-    await sleep(2 * POLL_MS);
-  });
-
-  after(async () => {
-    await leaveNoSession(browser);
-    await program?.stop();
-    await standins?.close();
-    rmSync(root, { recursive: true, force: true });
-    rmSync(local, { recursive: true, force: true });
-  });
+  // The baseline and one poll.
+  const app = signedInProgram({ watch: true, listings: 2 });
 
   it('writes safe names exactly as listed and only tells about the others', async () => {
     const kept = { ' b': randomBytes(4096), 'x.part': randomBytes(4096) };
-    for (const [name, bytes] of Object.entries(kept)) writeFileSync(path.join(inbox(), name), bytes);
-    for (const name of ['sub\\x.txt', 'a\nb', 'invoice\u202efdp.exe']) {
-      writeFileSync(path.join(inbox(), name), 'never on the local disk');
-    }
+    const browser = app.browser;
+    for (const [name, bytes] of Object.entries(kept)) app.drop(name, bytes);
+    for (const name of ['sub\\x.txt', 'a\nb', 'invoice\u202efdp.exe']) app.drop(name, 'never on the local disk');
 
     for (const [name, bytes] of Object.entries(kept)) {
-      await waitFor(() => existsSync(path.join(local, name)), `"${name}" on disk`, 30000);
-      assert.ok(readFileSync(path.join(local, name)).equals(bytes), `"${name}" arrived byte for byte`);
+      await waitFor(() => existsSync(app.arrived(name)), `"${name}" on disk`, 30000);
+      assert.ok(readFileSync(app.arrived(name)).equals(bytes), `"${name}" arrived byte for byte`);
     }
     const shown = ['sub\\x.txt', 'a[U+000A]b', 'invoice[U+202E]fdp.exe'];
     await waitFor(async () => {
@@ -65,11 +31,11 @@ describe('names from the listing', () => {
     }, 'a row for each refused name', 30000);
 
     // More polls bring no second row for the same files and write nothing more.
-    await sleep(3 * POLL_MS);
+    await app.listings(3);
     const text = await bodyText(browser);
     assert.ok(text.includes('Failed downloads (3)'), text);
     assert.ok(text.includes('File name not allowed'), text);
     assert.ok(!text.includes('\u202e'), 'no direction override reaches the screen');
-    assert.deepEqual(readdirSync(local).sort(), [' b', 'x.part']);
+    assert.deepEqual(readdirSync(app.local).sort(), [' b', 'x.part']);
   });
 });

@@ -3,87 +3,66 @@
 // the folders, start watching; files already there are left alone, a new one arrives byte for byte.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { describe, it } from 'node:test';
 
-import { startStandins } from '../../dev/standins.mjs';
 import { clickTrayEntry, findTrayOwner, readTrayMenu, readTrayTitle } from '../lib/desktop.mjs';
-import { bodyText, chooseFolders, signInByCode, startFresh, startWatching, waitFor } from '../lib/flows.mjs';
-import { artifactsDir, startProgram, waitForPageReady } from '../lib/program.mjs';
+import { bodyText, chooseFolders, signInByCode, startWatching, waitFor } from '../lib/flows.mjs';
+import { artifactsDir } from '../lib/program.mjs';
+import { signedInProgram } from '../lib/session.mjs';
 
 describe('watching a folder', () => {
-  let standins;
-  let program;
-  let browser;
-  let root;
-  let local;
-
-  before(async () => {
-    root = mkdtempSync(path.join(os.tmpdir(), 'corvella-storage-'));
-    local = mkdtempSync(path.join(os.tmpdir(), 'corvella-local-'));
-    mkdirSync(path.join(root, 'Storage', 'Inbox'), { recursive: true });
-    for (const name of ['one.txt', 'two.txt', 'three.txt']) {
-      writeFileSync(path.join(root, 'Storage', 'Inbox', name), `already here: ${name}\n`);
-    }
-    standins = await startStandins({ storageRoot: root, log: () => {} });
-    program = await startProgram();
-    browser = program.browser;
-    await startFresh(browser);
-  });
-
-  after(async () => {
-    await program?.stop();
-    await standins?.close();
-    rmSync(root, { recursive: true, force: true });
-    rmSync(local, { recursive: true, force: true });
+  // Signed out at first: the window's size before and after the sign-in is a test.
+  const app = signedInProgram({
+    signIn: false,
+    files: Object.fromEntries(['one.txt', 'two.txt', 'three.txt'].map((name) => [`Inbox/${name}`, `already here: ${name}\n`])),
   });
 
   it('signs in by code and shows the setup screen at 1020 wide', async () => {
-    assert.equal((await browser.execute(() => window.innerWidth)), 480);
-    await signInByCode(browser);
-    await waitFor(async () => (await browser.execute(() => window.innerWidth)) === 1020, 'the setup width');
+    assert.equal((await app.browser.execute(() => window.innerWidth)), 480);
+    await signInByCode(app.browser);
+    await waitFor(async () => (await app.browser.execute(() => window.innerWidth)) === 1020, 'the setup width');
   });
 
   it('downloads a new file byte for byte and leaves the files that were there alone', async () => {
-    await chooseFolders(browser, 'Inbox', local);
-    await startWatching(browser);
+    const from = app.logMark();
+    await chooseFolders(app.browser, 'Inbox', app.local);
+    await startWatching(app.browser);
 
-    // Two heartbeats: the baseline and one poll. Nothing that was there may arrive.
-    await sleep(11000);
-    assert.deepEqual(readdirSync(local), []);
+    // The baseline and one poll: nothing that was there may arrive.
+    await app.listings(2, { from });
+    assert.deepEqual(readdirSync(app.local), []);
 
     const bytes = randomBytes(300 * 1024);
-    writeFileSync(path.join(root, 'Storage', 'Inbox', 'report.bin'), bytes);
-    const arrived = path.join(local, 'report.bin');
+    app.drop('report.bin', bytes);
+    const arrived = app.arrived('report.bin');
     await waitFor(() => existsSync(arrived), 'the new file on disk', 30000);
     assert.ok(readFileSync(arrived).equals(bytes), 'the file arrived byte for byte');
-    assert.deepEqual(readdirSync(local), ['report.bin']);
+    assert.deepEqual(readdirSync(app.local), ['report.bin']);
 
-    await waitFor(async () => (await browser.$('p.figure').getText()) === '1', 'the count of 1');
+    await waitFor(async () => (await app.browser.$('p.figure').getText()) === '1', 'the count of 1');
     const owner = await findTrayOwner();
     await waitFor(async () => {
       const labels = (await readTrayMenu(owner)).map((entry) => entry.label);
       return labels.includes('Downloader: Active') && labels.includes('1 file downloaded this session');
     }, 'the tray status');
     assert.match(await readTrayTitle(owner), /Active \(1 downloaded\)/);
-    await browser.saveScreenshot(path.join(artifactsDir, 'monitor.png'));
+    await app.browser.saveScreenshot(path.join(artifactsDir, 'monitor.png'));
   });
 
   it('shows a 404 as a titled failure row, and the tray\'s Stop watching returns to setup', async () => {
-    standins.faults.addDownload({ kind: 'status', status: 404, path: '/Storage/Inbox/gone.bin', count: 20 });
-    writeFileSync(path.join(root, 'Storage', 'Inbox', 'gone.bin'), 'soon gone');
-    await waitFor(async () => (await bodyText(browser)).includes('File not found'), 'the 404 row', 40000);
-    assert.ok((await bodyText(browser)).includes('gone.bin'));
-    assert.equal(existsSync(path.join(local, 'gone.bin')), false);
+    app.standins.faults.addDownload({ kind: 'status', status: 404, path: '/Storage/Inbox/gone.bin', count: 20 });
+    app.drop('gone.bin', 'soon gone');
+    await waitFor(async () => (await bodyText(app.browser)).includes('File not found'), 'the 404 row', 40000);
+    assert.ok((await bodyText(app.browser)).includes('gone.bin'));
+    assert.equal(existsSync(app.arrived('gone.bin')), false);
 
     const owner = await findTrayOwner();
     const stop = (await readTrayMenu(owner)).find((entry) => entry.label === 'Stop watching');
     assert.ok(stop, 'the tray offers Stop watching while watching');
     await clickTrayEntry(owner, stop.id);
-    await waitFor(async () => (await bodyText(browser)).includes('Start watching'), 'the setup screen again');
+    await waitFor(async () => (await bodyText(app.browser)).includes('Start watching'), 'the setup screen again');
     await waitFor(async () => {
       const labels = (await readTrayMenu(owner)).map((entry) => entry.label);
       return labels.includes('Downloader: Stopped') && !labels.includes('Stop watching');
@@ -91,26 +70,18 @@ describe('watching a folder', () => {
   });
 
   it('resumes watching after a restart, and without the services waits for the network', async () => {
-    await startWatching(browser);
-    await program.stop();
-
-    program = await startProgram();
-    browser = program.browser;
-    await waitForPageReady(browser);
-    await waitFor(async () => (await bodyText(browser)).includes('Files downloaded today'), 'watching again');
-    assert.ok((await bodyText(browser)).includes('/Storage/Inbox'));
-    await program.stop();
-
-    await standins.close();
-    standins = undefined;
-    program = await startProgram();
-    browser = program.browser;
-    await waitForPageReady(browser);
+    await startWatching(app.browser);
+    await app.restartProgram();
+    await waitFor(async () => (await bodyText(app.browser)).includes('Files downloaded today'), 'watching again');
+    assert.ok((await bodyText(app.browser)).includes('/Storage/Inbox'));
+    await app.program.stop();
+    await app.stopStandins();
+    await app.startProgram();
     await waitFor(
-      async () => (await bodyText(browser)).includes('Waiting for the network…'),
+      async () => (await bodyText(app.browser)).includes('Waiting for the network…'),
       'the wait for the network',
       40000,
     );
-    assert.ok(!(await browser.$('#email').isExisting()), 'still signed in');
+    assert.ok(!(await app.browser.$('#email').isExisting()), 'still signed in');
   });
 });
