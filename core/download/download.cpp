@@ -347,7 +347,7 @@ std::string local_copy_name(std::string_view name, const std::tm& when, int numb
   char stamp[32] = {};
   (void)std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M", &when);
   std::string label = " (local copy " + std::string(stamp);
-  if (number > 1) label += " " + std::to_string(number);
+  if (number > 1) label.append(" ").append(std::to_string(number));
   label += ")";
   // The extension stays last so that the copy still opens with the same program; a name that
   // only starts with a dot has none.

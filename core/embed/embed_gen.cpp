@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     compressed.resize(compressed_size);
     entries.push_back(
-        {"/" + fs::relative(item.path(), root).generic_string(), std::move(compressed), bytes.size()});
+        {'/' + fs::relative(item.path(), root).generic_string(), std::move(compressed), bytes.size()});
   }
   if (error) {
     std::fprintf(stderr, "embed_gen: cannot list %s: %s\n", root.c_str(), error.message().c_str());

@@ -32,7 +32,9 @@ std::string temporary_name_for(std::string_view target_name) {
   std::array<char, kHashDigits + 1> digits{};
   std::snprintf(digits.data(), digits.size(), "%016llx",
                 static_cast<unsigned long long>(name_hash(target_name)));  // NOLINT(google-runtime-int)
-  return "." + std::string(digits.data()) + std::string(kTemporarySuffix);
+  std::string name = ".";
+  name.append(digits.data()).append(kTemporarySuffix);
+  return name;
 }
 
 std::string temporary_path_for(const std::string& local_path) {

@@ -151,7 +151,7 @@ Result<std::optional<std::string>> read_whole_file(const std::string& path) {
 Result<std::string> set_file_aside(const std::string& path) {
   for (int attempt = 0;; ++attempt) {
     std::string aside = path + ".damaged";
-    if (attempt > 0) aside += "-" + std::to_string(attempt);
+    if (attempt > 0) aside.append("-").append(std::to_string(attempt));
     struct stat info {};
     if (::lstat(aside.c_str(), &info) == 0) continue;  // keep every earlier damaged copy
     if (errno != ENOENT) return os_failure(errno);
