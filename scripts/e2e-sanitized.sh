@@ -4,7 +4,8 @@
 # fails if the program, or any copy of it the tests start, reported anything. The program's output
 # goes wherever its starter sends it (often nowhere a test reads), so every report is written to a
 # file of its own and the folder is checked afterwards.
-#   scripts/e2e-sanitized.sh [test files...]   (default: the whole suite)
+#   scripts/e2e-sanitized.sh [test files...]   (default: the whole suite and e2e/sanitized, which
+#                                               makes sense only here: a program left idle)
 source "$(dirname "$0")/lib.sh"
 cd "$ROOT"
 
@@ -17,15 +18,14 @@ trap 'rm -rf "$reports"' EXIT
 # Each process writes "<tool>.<pid>" only when it has something to report. Errors stop the program
 # (halt_on_error, and the build does not recover from UBSan checks).
 export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# The web engine's own reports are no finding of ours: scripts/ubsan.supp says which and why.
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export CORVELLA_BINARY="$binary"
 
+files=("$@")
+[ ${#files[@]} -gt 0 ] || files=(e2e/tests/*.test.mjs e2e/sanitized/*.test.mjs)
 status=0
-if [ $# -eq 0 ]; then
-  "$ROOT/scripts/headless.sh" npm --prefix e2e test --silent || status=$?
-else
-  "$ROOT/scripts/headless.sh" node --test --test-concurrency=1 --test-timeout=180000 "$@" || status=$?
-fi
+"$ROOT/scripts/e2e.sh" "${files[@]}" || status=$?
 
 found=("$reports"/*)
 if [ -e "${found[0]}" ]; then
