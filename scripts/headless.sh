@@ -22,4 +22,7 @@ chmod 700 "$home/runtime"
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
 export XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime"
 export CORVELLA_HEADLESS_INNER=1 NO_AT_BRIDGE=1 LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- "$0" "$@"
+# CORVELLA_DISPLAY_NUMBER: a display number of the caller's choice (several runs at once).
+display=(-a)
+[ -z "${CORVELLA_DISPLAY_NUMBER:-}" ] || display=(-n "$CORVELLA_DISPLAY_NUMBER")
+xvfb-run "${display[@]}" -s "-screen 0 1280x900x24" dbus-run-session -- "$0" "$@"

@@ -8,37 +8,56 @@ source "$(dirname "$0")/lib.sh"
 cd "$ROOT"
 started=$SECONDS
 
+# Each step's line says when it began; the summary at the end says how long each one took.
+steps=()
+step_name=""
+step_began=$SECONDS
+end_step() {
+  [ -z "$step_name" ] || steps+=("$(printf '%5d s  %s' "$((SECONDS - step_began))" "$step_name")")
+}
+step() {
+  end_step
+  step_name="$1"
+  step_began=$SECONDS
+  say "[$(printf '%02d:%02d' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)))] $1"
+}
+
+step "Set-up: what is missing"
 "$ROOT/scripts/setup.sh"
 
-say "Formatting and lint"
+step "Formatting and lint"
 "$ROOT/scripts/check-format.sh"
 (cd ui && npm run --silent format:check && npm run --silent lint)
 
-say "Core: build (test preset) and unit tests"
+step "Core: build (test preset)"
 "$ROOT/scripts/build.sh" test
+step "Core: unit tests"
 ctest --preset test -j "$(nproc)" --label-regex unit
 
-say "Package: build the .deb, lintian, unpack, run the installed --version, validate entry and metadata"
+step "Package: build the .deb, lintian, unpack, run the installed --version, validate entry and metadata"
 "$ROOT/scripts/check-package.sh" "$ROOT/build/test"
 
 if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
-  say "Core: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  step "Core: build under AddressSanitizer and UndefinedBehaviorSanitizer (asan preset)"
   "$ROOT/scripts/build.sh" asan
+  step "Core: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ctest --preset asan -j "$(nproc)" --label-regex unit
 fi
 
-say "Page: type check and tests"
+step "Page: type check and tests"
 (cd ui && npm run --silent typecheck && npm test --silent)
 
-say "Stand-in services: tests"
+step "Stand-in services: tests"
 node --test dev/test/*.test.mjs
 
-say "End to end: the real program under Xvfb"
-CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/headless.sh" npm --prefix e2e test --silent
+step "End to end: the real program under Xvfb"
+CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/e2e.sh"
 
 if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
-  say "End to end: the same suite against the sanitizer build, failing on any report"
+  step "End to end: the same suite against the sanitizer build, failing on any report"
   "$ROOT/scripts/e2e-sanitized.sh"
 fi
 
+end_step
+printf '%s\n' "${steps[@]}" >&2
 say "All tests passed in $((SECONDS - started)) s"
