@@ -12,7 +12,8 @@ cd "$ROOT"
 
 files=("$@")
 [ ${#files[@]} -gt 0 ] || mapfile -t files < <(ls e2e/tests/*.test.mjs)
-node_test=(node --test --test-concurrency=1 --test-timeout=180000)
+# A file's time grows with the files beside it; a hang still ends the file, later.
+node_test=(node --test --test-concurrency=1 --test-timeout=600000)
 
 jobs="${CORVELLA_E2E_JOBS:-$(nproc)}"
 [ "$jobs" -ge 2 ] || [ -n "${CORVELLA_E2E_JOBS:-}" ] || jobs=2
@@ -30,7 +31,9 @@ mapfile -t files < <(wc -c "${files[@]}" | grep -v ' total$' | sort -rn | awk '{
 run_one() {
   local file="$1" log="$2" display="$3"
   local started=$SECONDS status=0
-  CORVELLA_DISPLAY_NUMBER="$display" unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' \
+  # The test runner can outlive a file that timed out (the program it started keeps its output
+  # open): the whole process group goes a little after the runner's own limit.
+  CORVELLA_DISPLAY_NUMBER="$display" timeout -k 30 660 unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' \
     "$ROOT/scripts/headless.sh" "${node_test[@]}" "$file" >"$log" 2>&1 || status=$?
   printf '%s %s\n' "$status" "$((SECONDS - started))" >"$log.done"
 }
