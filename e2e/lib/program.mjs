@@ -80,7 +80,8 @@ function childrenRunning(parent, binary) {
   return found;
 }
 
-function isRunning(pid) {
+/** Whether the process lives (a zombie does not). */
+export function isRunning(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
     return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';

@@ -3,23 +3,13 @@
 // up after an idle page. Run against the sanitizer build (scripts/e2e-sanitized.sh), where a report
 // from that tidying would stop the program; the run fails on any report it left.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startFresh } from '../lib/flows.mjs';
-import { programVersion, startProgram } from '../lib/program.mjs';
+import { isRunning, programVersion, startProgram } from '../lib/program.mjs';
 
 const IDLE_MS = 30000;
-
-function isAlive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
-  }
-}
 
 describe('a program left idle', () => {
   let program;
@@ -37,7 +27,7 @@ describe('a program left idle', () => {
     // Idle time is the point here: nothing happens that could be waited for instead.
     await sleep(IDLE_MS);
     const [pid] = program.pids;
-    assert.ok(pid !== undefined && isAlive(pid), 'the program is still running');
+    assert.ok(pid !== undefined && isRunning(pid), 'the program is still running');
     const version = await program.browser.executeAsync((done) => {
       window.__corvellaCore.invoke('app.getVersion', {}).then(done, (error) => done(`failed: ${error}`));
     });
