@@ -21,6 +21,7 @@ import {
   SIGNED_OUT_NOTIFICATION,
   type EngineLike,
 } from './shell-controller';
+import { testSession } from '../test-fixtures';
 
 vi.mock('../session', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../session')>()),
@@ -28,16 +29,7 @@ vi.mock('../session', async (importOriginal) => ({
   signOutMember: vi.fn(() => Promise.resolve()),
 }));
 
-const session = (memberId: string, accessToken = 'a'): Session => ({
-  accessToken,
-  expiresAt: 4_000_000_000_000,
-  authType: 'proxied',
-  serverUrl: 'https://files.example.invalid',
-  username: 'me',
-  memberId,
-  email: '',
-  memberstackToken: `token-${memberId}`,
-});
+const session = (memberId: string): Session => testSession({ memberId });
 
 /** Settings kept in memory, written as the real store writes them. */
 function memoryStore(initial: Partial<WatchSettings> = {}) {
