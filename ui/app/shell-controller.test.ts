@@ -20,6 +20,7 @@ import {
   ShellController,
   SIGNED_OUT_NOTIFICATION,
   type EngineLike,
+  type ShellState,
 } from './shell-controller';
 import { testSession } from '../test-fixtures';
 
@@ -466,6 +467,25 @@ describe('what a run of watching says about itself', () => {
     engine.downloadLeftAlone = downloadLeftAlone;
     controller.downloadLeftAlone();
     expect(downloadLeftAlone).toHaveBeenCalledOnce();
+  });
+
+  it('replaces the engine and forgets the old run in one change, told once', async () => {
+    const { controller, engine } = await watching();
+    engine.callbacks.onOutage?.('Failed to list folder (502)');
+    engine.callbacks.onTreeLimit?.('folders');
+    const told: ShellState[] = [];
+    controller.subscribe(() => told.push(controller.state));
+    const traysBefore = trays.length;
+    await controller.onSave({
+      ...(controller.state.settings ?? DEFAULT_SETTINGS),
+      includeSubfolders: true,
+    });
+    expect(engines.map((each) => each.stopped)).toEqual([true, false]);
+    expect(told).toHaveLength(1);
+    expect(told[0]).toMatchObject({ outage: null, treeLimit: null });
+    expect(trays.slice(traysBefore)).toEqual([
+      expect.not.objectContaining({ waitingForNetwork: true }),
+    ]);
   });
 
   it('makes a new engine when subfolders are switched on', async () => {
