@@ -16,6 +16,7 @@ import type { WatchCallbacks } from '../watch';
 import { App } from './App';
 import { createServices, type AppServices } from './services';
 import type { EngineLike } from './shell-controller';
+import { testSession } from '../test-fixtures';
 
 vi.mock('../session', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../session')>()),
@@ -28,16 +29,7 @@ vi.mock('../session', async (importOriginal) => ({
 const SESSION_URL = 'https://www.example.invalid/api/auth/autodownload-session';
 const FAR = 4_000_000_000_000;
 
-const STORED: Session = {
-  accessToken: 'old-access',
-  expiresAt: FAR,
-  authType: 'proxied',
-  serverUrl: 'https://files.example.invalid',
-  username: 'me',
-  memberId: 'mem_1',
-  email: 'me@example.com',
-  memberstackToken: 'member-token',
-};
+const STORED: Session = testSession({ accessToken: 'old-access' });
 
 const SETTINGS: WatchSettings = {
   watchFolder: '/Storage/Inbox',

@@ -20,7 +20,9 @@ import {
   ShellController,
   SIGNED_OUT_NOTIFICATION,
   type EngineLike,
+  type ShellState,
 } from './shell-controller';
+import { testSession } from '../test-fixtures';
 
 vi.mock('../session', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../session')>()),
@@ -28,16 +30,7 @@ vi.mock('../session', async (importOriginal) => ({
   signOutMember: vi.fn(() => Promise.resolve()),
 }));
 
-const session = (memberId: string, accessToken = 'a'): Session => ({
-  accessToken,
-  expiresAt: 4_000_000_000_000,
-  authType: 'proxied',
-  serverUrl: 'https://files.example.invalid',
-  username: 'me',
-  memberId,
-  email: '',
-  memberstackToken: `token-${memberId}`,
-});
+const session = (memberId: string): Session => testSession({ memberId });
 
 /** Settings kept in memory, written as the real store writes them. */
 function memoryStore(initial: Partial<WatchSettings> = {}) {
@@ -474,6 +467,25 @@ describe('what a run of watching says about itself', () => {
     engine.downloadLeftAlone = downloadLeftAlone;
     controller.downloadLeftAlone();
     expect(downloadLeftAlone).toHaveBeenCalledOnce();
+  });
+
+  it('replaces the engine and forgets the old run in one change, told once', async () => {
+    const { controller, engine } = await watching();
+    engine.callbacks.onOutage?.('Failed to list folder (502)');
+    engine.callbacks.onTreeLimit?.('folders');
+    const told: ShellState[] = [];
+    controller.subscribe(() => told.push(controller.state));
+    const traysBefore = trays.length;
+    await controller.onSave({
+      ...(controller.state.settings ?? DEFAULT_SETTINGS),
+      includeSubfolders: true,
+    });
+    expect(engines.map((each) => each.stopped)).toEqual([true, false]);
+    expect(told).toHaveLength(1);
+    expect(told[0]).toMatchObject({ outage: null, treeLimit: null });
+    expect(trays.slice(traysBefore)).toEqual([
+      expect.not.objectContaining({ waitingForNetwork: true }),
+    ]);
   });
 
   it('makes a new engine when subfolders are switched on', async () => {

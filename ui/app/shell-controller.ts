@@ -15,9 +15,7 @@ import {
   installOAuthHandOver,
   OAUTH_POPUP_ERROR_EVENT,
   recordDownload,
-  retryDelay,
   signOutMember,
-  type RecentLog,
   type Session,
   type SessionExchange,
   type SettingsStore,
@@ -29,76 +27,26 @@ import {
   clearFailureOf,
   WATCH_FOLDER_ROW,
   WatchEngine,
-  type DownloadFailure,
   type DownloadRecord,
-  type Transfer,
-  type TreeLimit,
   type WatchCallbacks,
 } from '../watch';
 import type { Desktop } from './desktop';
-import { sendTrayStatus, trayStatus } from './tray';
-import { storedPause, trayStartAction, withTrayControls } from './tray-control';
+import { engineWish } from './engine-wish';
+import { SessionKeeper } from './session-keeper';
+import { endedRun, INITIAL_STATE, type ShellState } from './shell-state';
+import { trayInputsChanged, trayReport } from './shell-tray';
+import { sendTrayStatus } from './tray';
+import { storedPause, trayStartAction } from './tray-control';
 
-export const KEEP_ALIVE_MS = 60_000;
+export { KEEP_ALIVE_MS } from './session-keeper';
+export { INITIAL_STATE, type ShellScreen, type ShellState } from './shell-state';
+
 export const DAMAGED_SETTINGS_NOTICE =
   'Your settings file could not be read, so the default settings are used. Choose your folders again.';
 
 export const KEYRING_NOTICE =
   'Your sign-in could not be saved to the system keyring, so you will need to sign in again after a restart.';
 export const SIGNED_OUT_NOTIFICATION = 'Signed out — sign in again to keep downloading';
-
-export type ShellScreen = 'login' | 'setup' | 'monitor';
-
-export interface ShellState {
-  screen: ShellScreen;
-  loading: boolean;
-  session: Session | null;
-  settings: WatchSettings | null;
-  sessionCount: number;
-  remoteFileCount: number;
-  lastDownload: DownloadRecord | null;
-  failures: DownloadFailure[];
-  /** Downloads running now. */
-  transfers: readonly Transfer[];
-  loginError: string | null;
-  /** Told once, on the first screen after loading. */
-  notice: string | null;
-  /** The session is kept while the backend cannot be reached; renewals are retried. */
-  waitingForNetwork: boolean;
-  /** The last status change worth telling a screen reader. */
-  announcement: string;
-  /** While watching, the services cannot be reached: the client's own text. */
-  outage: string | null;
-  /** A limit kept some subfolders from being watched. */
-  treeLimit: TreeLimit | null;
-  /** Files that arrived while not watching and were left alone at this start. */
-  leftAlone: number;
-  /** The last files that arrived and the day's count, kept across restarts. */
-  recent: RecentLog;
-  /** Watching is paused from the tray until then. */
-  pausedUntil: number | null;
-}
-
-export const INITIAL_STATE: ShellState = {
-  screen: 'login',
-  loading: true,
-  session: null,
-  settings: null,
-  sessionCount: 0,
-  remoteFileCount: 0,
-  lastDownload: null,
-  failures: [],
-  transfers: [],
-  loginError: null,
-  notice: null,
-  waitingForNetwork: false,
-  announcement: '',
-  outage: null,
-  treeLimit: null,
-  leftAlone: 0,
-  recent: EMPTY_RECENT_LOG,
-  pausedUntil: null,
-};
 
 export interface EngineLike {
   start(): Promise<void>;
@@ -137,15 +85,6 @@ async function notifyIfAllowed(title: string): Promise<void> {
   if (granted) await sendNotification(title);
 }
 
-const ENGINE_SETTINGS = [
-  'watching',
-  'watchFolder',
-  'localFolder',
-  'playSound',
-  'showAlerts',
-  'includeSubfolders',
-];
-
 function swallow(): undefined {
   return undefined;
 }
@@ -169,12 +108,9 @@ export class ShellController {
   // already reads the live record that the refresh updated in place.
   #sessionEpoch = 0;
   #engineKey = '';
-  #keepAlive: ReturnType<typeof setInterval> | undefined;
-  #keepAliveMember: string | null = null;
+  readonly #keeper: SessionKeeper;
   #signedOutDuringStart = false;
   #keyringTold = false;
-  #retryTimer: ReturnType<typeof setTimeout> | undefined;
-  #retryAttempt = 0;
   #attached = false;
   #ready: Promise<void> | undefined;
   #pauseTimer: ReturnType<typeof setTimeout> | undefined;
@@ -195,6 +131,11 @@ export class ShellController {
     this.#notify = services.notify ?? notifyIfAllowed;
     this.#isHidden = services.isHidden ?? (() => document.hidden);
     this.#now = services.now ?? Date.now;
+    this.#keeper = new SessionKeeper({
+      sessions: services.sessions,
+      session: () => this.#state.session,
+      onWaiting: (waitingForNetwork) => this.#set({ waitingForNetwork }),
+    });
   }
 
   get state(): ShellState {
@@ -216,45 +157,27 @@ export class ShellController {
     }
     this.#state = next;
     if (patch.session !== undefined && patch.session !== before.session) this.#sessionEpoch += 1;
-    if (this.#attached) {
-      this.#manageEngine();
-      this.#manageKeepAlive();
-    }
-    const trayInputsChanged =
-      next.settings !== before.settings ||
-      next.session !== before.session ||
-      next.sessionCount !== before.sessionCount ||
-      next.failures.length !== before.failures.length ||
-      next.waitingForNetwork !== before.waitingForNetwork ||
-      next.outage !== before.outage ||
-      next.pausedUntil !== before.pausedUntil ||
-      next.loading !== before.loading;
-    if (trayInputsChanged && this.#attached) this.#reportTray();
+    if (this.#attached) this.#follow();
+    if (this.#attached && trayInputsChanged(before, this.#state)) this.#reportTray();
     for (const listener of this.#listeners) listener();
   }
 
   #reportTray(): void {
-    const {
-      loading,
-      settings,
-      session,
-      sessionCount,
-      failures,
-      waitingForNetwork,
-      outage,
-      pausedUntil,
-    } = this.#state;
-    if (loading || settings === null) return;
-    // A watch that cannot reach the services waits for the network like a start-up does.
-    const waiting = waitingForNetwork || (outage !== null && settings.watching === true);
-    void this.#sendTray(
-      withTrayControls(
-        trayStatus(settings, session, sessionCount, failures.length, waiting),
-        settings,
-        session,
-        pausedUntil,
-      ),
-    );
+    const report = trayReport(this.#state);
+    if (report !== null) void this.#sendTray(report);
+  }
+
+  /**
+   * The engine and the keep-alive follow the state. An engine that stops takes what its run said
+   * about itself along in the same change, so following never sets the state again from inside a
+   * change. Returns whether the state changed.
+   */
+  #follow(): boolean {
+    const ended = this.#manageEngine();
+    const changed = Object.keys(ended).length > 0;
+    if (changed) this.#state = { ...this.#state, ...ended };
+    this.#keeper.keepAlive(this.#state.session?.memberId ?? null);
+    return changed;
   }
 
   /** Resolves when the stored state has been read and loading has ended. */
@@ -278,8 +201,8 @@ export class ShellController {
       void this.forcedSignOut(message);
     });
     sessions.setReachabilityHandler((reachable) => {
-      if (reachable) this.#networkBack();
-      else this.#waitForNetwork();
+      if (reachable) this.#keeper.reachable();
+      else this.#keeper.unreachable();
     });
     sessions.setSaveFailedHandler(() => {
       const notice = this.#keyringNotice();
@@ -293,12 +216,7 @@ export class ShellController {
     });
     if (isCorePresent()) {
       this.#cleanups.push(
-        onNetworkChanged((online) => {
-          if (online && this.#state.waitingForNetwork) {
-            this.#retryAttempt = 0;
-            void this.#retryRenewal();
-          }
-        }),
+        onNetworkChanged((online) => this.#keeper.networkChanged(online)),
         listen('tray-stop-request', () => void this.stopWatching()),
         listen('tray-start-request', () => void this.trayStart()),
         listen('tray-pause-request', (payload) => void this.pause(payload.until)),
@@ -320,8 +238,7 @@ export class ShellController {
 
     this.#attached = true;
     this.#ready ??= this.#restore();
-    this.#manageEngine();
-    this.#manageKeepAlive();
+    if (this.#follow()) for (const listener of this.#listeners) listener();
     return () => this.#detach();
   }
 
@@ -371,73 +288,26 @@ export class ShellController {
     return KEYRING_NOTICE;
   }
 
-  #waitForNetwork(): void {
-    if (this.#state.waitingForNetwork) return;
-    this.#retryAttempt = 0;
-    this.#set({ waitingForNetwork: true });
-    this.#scheduleRetry();
-  }
-
-  #networkBack(): void {
-    this.#cancelRetry();
-    if (this.#state.waitingForNetwork) this.#set({ waitingForNetwork: false });
-  }
-
-  #scheduleRetry(): void {
-    this.#cancelRetry();
-    const delay = retryDelay(this.#retryAttempt);
-    this.#retryAttempt += 1;
-    this.#retryTimer = setTimeout(() => void this.#retryRenewal(), delay);
-  }
-
-  #cancelRetry(): void {
-    if (this.#retryTimer !== undefined) clearTimeout(this.#retryTimer);
-    this.#retryTimer = undefined;
-  }
-
-  async #retryRenewal(): Promise<void> {
-    this.#cancelRetry();
-    const live = this.#state.session;
-    if (live === null || !this.#state.waitingForNetwork) return;
-    try {
-      await this.#services.sessions.renewSession(live);
-      this.#networkBack();
-    } catch (failure) {
-      // A refusal signs out through the invalidated handler; only the network is waited for.
-      if (failure instanceof BackendUnreachableError && this.#state.waitingForNetwork) {
-        this.#scheduleRetry();
-      }
-    }
-  }
-
   #detach(): void {
     this.#attached = false;
-    this.#cancelRetry();
+    this.#keeper.stop();
     this.#cancelPauseEnd();
     this.#stopEngine();
     this.#engineKey = '';
-    this.#stopKeepAlive();
     for (const cleanup of this.#cleanups.splice(0)) cleanup();
   }
 
-  // Engine management: a new engine whenever the session begins or ends or a watch setting changes.
-  #manageEngine(): void {
+  /**
+   * A new engine whenever the session begins or ends or a watch setting changes. Returns what the
+   * state loses when a run ends, for the caller to apply; it never sets the state itself.
+   */
+  #manageEngine(): Partial<ShellState> {
     const { session, settings } = this.#state;
-    // A stored session that could not be renewed yet waits for the network before the first
-    // listing; an engine already running goes on through a passing outage.
-    // A pause stops the engine without changing the saved wish to watch.
-    const deferred =
-      (this.#state.waitingForNetwork && this.#engine === null) || this.#state.pausedUntil !== null;
-    const key = JSON.stringify([
-      this.#sessionEpoch,
-      session !== null,
-      deferred,
-      ENGINE_SETTINGS.map((name) => settings?.[name] ?? null),
-    ]);
-    if (key === this.#engineKey) return;
-    this.#engineKey = key;
-    this.#stopEngine();
-    if (session === null || settings === null || settings.watching !== true || deferred) return;
+    const wish = engineWish(this.#state, this.#sessionEpoch, this.#engine !== null);
+    if (wish.key === this.#engineKey) return {};
+    this.#engineKey = wish.key;
+    const ended = this.#endRun();
+    if (!wish.run || session === null || settings === null) return ended;
     const engineSettings = this.#catchUpAfterPause ? { ...settings, catchUp: true } : settings;
     this.#catchUpAfterPause = false;
     const engine = this.#createEngine(session, engineSettings, {
@@ -490,6 +360,7 @@ export class ShellController {
     });
     this.#engine = engine;
     void engine.start().catch(swallow);
+    return ended;
   }
 
   #remember(record: DownloadRecord): void {
@@ -543,40 +414,24 @@ export class ShellController {
     this.#pauseTimer = undefined;
   }
 
-  #stopEngine(): void {
-    this.#engine?.stop();
+  /** Stops the running engine; returns what the state loses with the run, without applying it. */
+  #endRun(): Partial<ShellState> {
+    const engine = this.#engine;
     this.#engine = null;
-    const { transfers, outage, treeLimit, leftAlone } = this.#state;
-    // What a run said about itself ends with it.
-    if (transfers.length > 0 || outage !== null || treeLimit !== null || leftAlone > 0) {
-      this.#set({ transfers: [], outage: null, treeLimit: null, leftAlone: 0 });
-    }
+    engine?.stop();
+    return endedRun(this.#state);
+  }
+
+  /** Stops the running engine outside a state change. */
+  #stopEngine(): void {
+    const ended = this.#endRun();
+    if (Object.keys(ended).length > 0) this.#set(ended);
   }
 
   /** Fetches what the running engine left alone at its start. */
   downloadLeftAlone = (): void => {
     void this.#engine?.downloadLeftAlone?.().catch(swallow);
   };
-
-  #manageKeepAlive(): void {
-    const member = this.#state.session?.memberId ?? null;
-    if (member === this.#keepAliveMember && (member === null) === (this.#keepAlive === undefined)) {
-      return;
-    }
-    this.#stopKeepAlive();
-    this.#keepAliveMember = member;
-    if (member === null) return;
-    this.#keepAlive = setInterval(() => {
-      const live = this.#state.session;
-      if (live !== null) this.#services.sessions.renewIfDue(live).catch(swallow);
-    }, KEEP_ALIVE_MS);
-  }
-
-  #stopKeepAlive(): void {
-    if (this.#keepAlive !== undefined) clearInterval(this.#keepAlive);
-    this.#keepAlive = undefined;
-    this.#keepAliveMember = null;
-  }
 
   /** An extra poll when the user comes back to the window; a poll under way swallows it. */
   pollNow(): void {
@@ -663,7 +518,7 @@ export class ShellController {
     const { store, sessions } = this.#services;
     if (this.#state.loading) this.#signedOutDuringStart = true;
     this.#stopEngine();
-    this.#cancelRetry();
+    this.#keeper.forgetWait();
     this.#cancelPauseEnd();
     // Nobody sees the window: the desktop tells of a sign-out that the user did not ask for.
     if (forcedMessage !== null && this.#isHidden()) {

@@ -1,18 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { FAKE_BUILD_CONFIG, parseBuildConfig, type BuildConfig } from './build-config';
 import { buildConfig } from './index';
+import { testBuildConfig } from '../test-fixtures';
 
-const GOOD: BuildConfig = {
-  productName: 'Corvella Auto-Downloader',
-  version: '0.1.6',
-  identifier: 'com.corvella.autodownload',
-  backendBase: 'https://www.service.test',
-  serviceDomain: 'service.test',
-  webSiteHost: 'www.service.test',
-  memberstackPublicKey: 'pk_123',
-  memberstackApiOrigin: 'https://members.service.test',
-  buildFlavor: 'demo',
-};
+const GOOD: BuildConfig = testBuildConfig(
+  { memberstackPublicKey: 'pk_123', buildFlavor: 'demo' },
+  'service.test',
+);
 
 const text = (changes: Record<string, unknown>) => JSON.stringify({ ...GOOD, ...changes });
 

@@ -5,6 +5,7 @@ import { installFakeCore, type FakeCore } from '../platform/fake';
 import * as session from '../session';
 import type { Session } from '../session';
 import { LoginScreen, type LoginServices } from './LoginScreen';
+import { testSession } from '../test-fixtures';
 
 vi.mock('../session', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../session')>()),
@@ -18,16 +19,7 @@ vi.mock('../session', async (importOriginal) => ({
 
 const membership = vi.mocked(session);
 
-const SESSION: Session = {
-  accessToken: 'access',
-  expiresAt: 4_000_000_000_000,
-  authType: 'proxied',
-  serverUrl: 'https://files.example.invalid',
-  username: 'me',
-  memberId: 'mem_1',
-  email: 'me@example.com',
-  memberstackToken: 'member-token',
-};
+const SESSION: Session = testSession();
 
 const HINT =
   ' You may be signed into a different Corvella account in the sign-in window. Try email login, or sign out at example.invalid and use Google again.';

@@ -4,17 +4,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Session, WatchSettings } from '../session';
 import { FOLDER_NAME_TEXT, type RemoteEntry } from '../storage';
 import { SetupScreen, type SetupServices } from './SetupScreen';
+import { testSession } from '../test-fixtures';
 
-const SESSION: Session = {
-  accessToken: 'access',
-  expiresAt: 4_000_000_000_000,
-  authType: 'proxied',
-  serverUrl: 'https://files.example.invalid',
-  username: 'me',
-  memberId: 'mem_1',
-  email: 'me@example.com',
-  memberstackToken: 'member-token',
-};
+const SESSION: Session = testSession();
 
 const SETTINGS: WatchSettings = {
   watchFolder: '/Storage',

@@ -10,6 +10,7 @@ import {
   unexpectedResponseMessage,
 } from './exchange';
 import type { Session } from './types';
+import { testSession } from '../test-fixtures';
 
 const ENDPOINT = 'https://www.example.invalid/api/auth/autodownload-session';
 const NOW = Date.UTC(2026, 0, 1);
@@ -64,16 +65,9 @@ function setup() {
   };
 }
 
-const live = (expiresAt: number, token = 'old'): Session => ({
-  accessToken: token,
-  expiresAt,
-  authType: 'proxied',
-  serverUrl: 'https://eu.storage.example.invalid',
-  username: 'alice',
-  memberId: 'mem_1',
-  email: 'alice@example.invalid',
-  memberstackToken: 'ms-token',
-});
+// The backend's answers in these tests speak of this member.
+const live = (expiresAt: number, token = 'old'): Session =>
+  testSession({ expiresAt, accessToken: token, username: 'alice', email: 'alice@example.invalid' });
 
 describe('normalizeExpiry', () => {
   it.each<[string, unknown, number]>([

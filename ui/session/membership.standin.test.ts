@@ -3,7 +3,7 @@
 // core played by the fake, and the library's own provider login routed there by the bridge.
 
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BuildConfig } from '../platform';
+import { buildConfig, type BuildConfig } from '../platform';
 import { installFakeCore, type FakeCore } from '../platform/fake';
 import {
   currentMemberToken,
@@ -17,22 +17,14 @@ import {
 import { installOAuthBridge, uninstallOAuthBridge } from './oauth-bridge';
 import { installOAuthHandOver } from './oauth-payload';
 
-const config = vi.hoisted((): BuildConfig => ({
-  productName: 'Corvella Auto-Downloader',
-  version: '0.0.0-test',
-  identifier: 'invalid.example.autodownload',
-  backendBase: 'https://www.corvella.localhost',
-  serviceDomain: 'corvella.localhost',
-  webSiteHost: 'www.corvella.localhost',
-  memberstackPublicKey: '',
-  memberstackApiOrigin: 'https://members.corvella.localhost',
-  buildFlavor: 'test',
-}));
-
 vi.mock('../platform', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../platform')>()),
-  buildConfig: config,
+  buildConfig: (await import('../test-fixtures')).testBuildConfig(
+    { memberstackPublicKey: '' },
+    'corvella.localhost',
+  ),
 }));
+const config = buildConfig as BuildConfig;
 
 interface Answer {
   status: number;

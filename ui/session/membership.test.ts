@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BuildConfig } from '../platform';
+import { buildConfig, type BuildConfig } from '../platform';
 import { installFakeCore, type FakeCore } from '../platform/fake';
 import {
   clearStoredMember,
@@ -22,18 +22,6 @@ import {
 import { OAUTH_RESULT_EVENT, TIMED_OUT_MESSAGE } from './oauth-bridge';
 import { createDesktop } from '../app/desktop';
 
-const config = vi.hoisted((): BuildConfig => ({
-  productName: 'Corvella Auto-Downloader',
-  version: '0.0.0-test',
-  identifier: 'invalid.example.autodownload',
-  backendBase: 'https://www.example.invalid',
-  serviceDomain: 'example.invalid',
-  webSiteHost: 'www.example.invalid',
-  memberstackPublicKey: 'pk_0123456789abcdef0123',
-  memberstackApiOrigin: 'https://members.example.invalid',
-  buildFlavor: 'test',
-}));
-
 // The client library is an outside party: the tests play it, with the operations the page uses.
 const library = vi.hoisted(() => {
   const client = {
@@ -50,11 +38,12 @@ const library = vi.hoisted(() => {
 
 vi.mock('../platform', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../platform')>()),
-  buildConfig: config,
+  buildConfig: (await import('../test-fixtures')).testBuildConfig(),
 }));
 vi.mock('@memberstack/dom', () => ({ default: { init: library.init } }));
 
 const { client } = library;
+const config = buildConfig as BuildConfig;
 const TOKEN = 'tok_member_1';
 let core: FakeCore | undefined;
 

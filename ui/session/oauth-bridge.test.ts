@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BuildConfig } from '../platform';
+import { buildConfig, type BuildConfig } from '../platform';
 import { installFakeCore, type FakeCore } from '../platform/fake';
 import {
   buildMemberstackGoogleLoginUrl,
@@ -20,22 +20,13 @@ import {
   type OAuthPopupHandle,
 } from './oauth-bridge';
 
-const config = vi.hoisted((): BuildConfig => ({
-  productName: 'Corvella Auto-Downloader',
-  version: '0.0.0-test',
-  identifier: 'invalid.example.autodownload',
-  backendBase: 'https://www.example.invalid',
-  serviceDomain: 'example.invalid',
-  webSiteHost: 'www.example.invalid',
-  memberstackPublicKey: ' pk_0123456789abcdef0123 ',
-  memberstackApiOrigin: 'https://members.example.invalid',
-  buildFlavor: 'test',
-}));
-
 vi.mock('../platform', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../platform')>()),
-  buildConfig: config,
+  buildConfig: (await import('../test-fixtures')).testBuildConfig({
+    memberstackPublicKey: ' pk_0123456789abcdef0123 ',
+  }),
 }));
+const config = buildConfig as BuildConfig;
 
 const KEY = 'pk_0123456789abcdef0123';
 const LOGIN_URL =

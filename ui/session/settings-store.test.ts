@@ -7,6 +7,7 @@ import {
 } from '../platform/fake';
 import { DEFAULT_SETTINGS, MAX_PERSISTED_SEEN, seenScope, SettingsStore } from './settings-store';
 import type { Session } from './types';
+import { testSession } from '../test-fixtures';
 
 let core: FakeCore | undefined;
 
@@ -29,16 +30,7 @@ function setup(onDisk?: Record<string, unknown>): {
   return { kv, keychain, settings: new SettingsStore() };
 }
 
-const SESSION: Session = {
-  accessToken: 'tok',
-  expiresAt: 1_900_000_000_000,
-  authType: 'proxied',
-  serverUrl: 'https://eu.storage.example.invalid',
-  username: 'u',
-  memberId: 'mem_1',
-  email: 'u@example.invalid',
-  memberstackToken: 'ms-token',
-};
+const SESSION: Session = testSession();
 
 describe('settings', () => {
   it('reads the five defaults without a store file, and no session', async () => {

@@ -7,6 +7,7 @@ import {
   type Session,
 } from '../session';
 import { StorageClient } from './client';
+import { testSession } from '../test-fixtures';
 
 const BASE = 'https://www.example.invalid';
 const PROXY = `${BASE}/api/sftpgo-user`;
@@ -35,16 +36,7 @@ function exchangeReply(token: string, directApiKey?: string) {
 }
 
 function setupLive(): Session {
-  return {
-    accessToken: 'tok',
-    expiresAt: Date.now() + 3_600_000,
-    authType: 'proxied',
-    serverUrl: SERVER,
-    username: 'alice',
-    memberId: 'mem_1',
-    email: 'alice@example.invalid',
-    memberstackToken: 'ms-token',
-  };
+  return testSession({ serverUrl: SERVER, expiresAt: Date.now() + 3_600_000 });
 }
 
 function setup(session: Partial<Session> = {}) {

@@ -17,21 +17,13 @@ import {
 } from './engine';
 import { addFailure, type DownloadFailure } from './failures';
 import type { Transfer } from './transfers';
+import { testSession } from '../test-fixtures';
 
 const SERVER = 'https://eu.storage.example.invalid';
 const FOLDER = '/Storage/Inbox';
 const SCOPE = `${SERVER}:${FOLDER}`;
 
-const session = (): Session => ({
-  accessToken: 'tok',
-  expiresAt: Date.now() + 3_600_000,
-  authType: 'proxied',
-  serverUrl: SERVER,
-  username: 'u',
-  memberId: 'm',
-  email: 'u@example.invalid',
-  memberstackToken: 'ms',
-});
+const session = (): Session => testSession({ serverUrl: SERVER });
 
 /** The watched folder: a listing the test edits between polls. */
 class FakeFolder {

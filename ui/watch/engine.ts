@@ -20,12 +20,11 @@ import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
 import { makeFailure, makeRefusal, type DownloadFailure } from './failures';
 import { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
 import { isOutage } from './outage';
+import { sighting, STABLE_POLLS, type PendingFile } from './stability';
 import { progressed, startedTransfer, type Transfer } from './transfers';
 import { listTree, relativeFolders, type TreeLimit, type TreeListing } from './tree';
 
 export const HEARTBEAT_INTERVAL_MS = 5000;
-/** Polls in a row that must show a new file with the same positive size before it is fetched. */
-export const STABLE_POLLS = 2;
 export const MAX_PARALLEL_DOWNLOADS = 4;
 export const WATCH_FOLDER_ROW = 'Watch folder';
 /** The core's answer to a download that was cancelled. */
@@ -68,11 +67,6 @@ export interface WatchCallbacks {
   onTreeLimit?(limit: TreeLimit | null): void;
   /** How many files that arrived while not watching were left alone at the start of this run. */
   onLeftAlone?(count: number): void;
-}
-
-export interface PendingFile {
-  size: number;
-  stableCount: number;
 }
 
 export interface WatchEngineDeps {
@@ -558,15 +552,9 @@ export class WatchEngine {
       waitingNow.add(path);
       // Already queued or downloading: it is not queued twice.
       if (this.#queued.has(path) || this.#running.has(path)) continue;
-      if (!(size > 0)) continue;
-      const waiting = this.pending.get(path);
-      if (waiting === undefined || waiting.size !== size) {
-        this.pending.set(path, { size, stableCount: 1 });
-        continue;
-      }
-      const stableCount = waiting.stableCount + 1;
-      this.pending.set(path, { size, stableCount });
-      if (stableCount >= STABLE_POLLS) ready.push(file);
+      const seen = sighting(this.pending.get(path), size);
+      this.#keepWait(path, seen.pending);
+      if (seen.ready) ready.push(file);
     }
     // Queued in the order the files arrived, so that they are fetched and told about in it.
     const order = (file: RemoteEntry) => {
@@ -583,7 +571,8 @@ export class WatchEngine {
       this.#arrival.set(file.path, ++this.#arrivals);
     }
     for (const path of this.pending.keys()) {
-      if (!waitingNow.has(path)) this.pending.delete(path);
+      if (waitingNow.has(path)) continue;
+      this.#keepWait(path, sighting(this.pending.get(path), undefined).pending);
     }
     // A reused listing holds only the last walk's candidates, so refused files are not in it.
     if (!reused) {
@@ -604,6 +593,11 @@ export class WatchEngine {
    * never marked as seen: it was not fetched, and its path may be that of the file that kept the
    * name.
    */
+  #keepWait(path: string, wait: PendingFile | undefined): void {
+    if (wait === undefined) this.pending.delete(path);
+    else this.pending.set(path, wait);
+  }
+
   #refuse(file: RemoteEntry, refusal: NameRefusal, listed: Set<string>): void {
     const key = `${refusal}:${file.path}`;
     listed.add(key);

@@ -14,11 +14,9 @@ export {
   HEARTBEAT_INTERVAL_MS,
   isNewOrGrown,
   MAX_PARALLEL_DOWNLOADS,
-  STABLE_POLLS,
   WATCH_FOLDER_ROW,
   WatchEngine,
   type DownloadRecord,
-  type PendingFile,
   type WatchCallbacks,
   type WatchEngineDeps,
 } from './engine';
@@ -37,6 +35,7 @@ export {
 } from './failures';
 export { localTargetPath, NO_LOCAL_FOLDER, refusalText, safeFileName } from './local-path';
 export { runLimited } from './run-limited';
+export { sighting, STABLE_POLLS, type PendingFile, type Sighting } from './stability';
 export {
   percentDone,
   progressed,

@@ -4,6 +4,7 @@ import { installFakeCore, jsonReply, type FakeCore, type FakeHttp } from '../pla
 import { DEFAULT_SETTINGS, SettingsStore, type Session } from '../session';
 import { StorageClient } from '../storage';
 import { WatchEngine } from './engine';
+import { testSession } from '../test-fixtures';
 
 // A listing the core answers unchanged is not parsed or walked again. These tests run one engine
 // that takes that shortcut beside one that lists in full, over the same listings, and require
@@ -17,17 +18,7 @@ interface Listed {
   time?: string;
 }
 
-const session = (): Session => ({
-  accessToken: 'tok',
-  expiresAt: Date.now() + 3_600_000,
-  authType: 'proxied',
-  serverUrl: 'https://eu.storage.example.invalid',
-  username: 'u',
-  memberId: 'm',
-  email: 'u@example.invalid',
-  memberstackToken: 'ms',
-  directApiKey: 'key',
-});
+const session = (): Session => testSession({ directApiKey: 'key' });
 
 let core: FakeCore | undefined;
 
