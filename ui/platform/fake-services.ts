@@ -130,7 +130,7 @@ export class FakeStore extends ScriptedFailures {
           file.disk = JSON.stringify(onDisk);
           const inMemory = Object.fromEntries(doc(path));
           set(inMemory);
-          doc(path).set(key, inMemory[key] as JsonValue);
+          doc(path).set(key, inMemory[key]);
           this.memberSets.push([path, key]);
           return null;
         }),

@@ -54,7 +54,7 @@ class KeyValueStore {
   }
 
   // A journal this long is folded into its file at the next change.
-  static constexpr std::uint64_t kJournalFoldBytes = 256 * 1024;
+  static constexpr std::uint64_t kJournalFoldBytes = 256ULL * 1024ULL;
 
  private:
   Result<Opened> read(const std::string& name);
