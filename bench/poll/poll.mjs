@@ -16,7 +16,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
-import { cpuSeconds, describeLoad, loadMeter, processName, processTree } from '../lib/measure.mjs';
+import {
+  cpuSeconds,
+  describeLoad,
+  loadMeter,
+  memoryMiB,
+  processName,
+  processTree,
+} from '../lib/measure.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 process.env.CORVELLA_BINARY ??= path.join(repo, 'build', 'bench', 'core', 'corvella-autodownload');
@@ -25,7 +32,7 @@ const sizes = (process.env.CORVELLA_BENCH_SIZES ?? '1000,10000,100000').split(',
 const seconds = Number(process.env.CORVELLA_BENCH_SECONDS ?? 30);
 
 // The program's module first: it names the stand-ins' ports the program was built with.
-await import('../../e2e/lib/program.mjs');
+const { waitForProgramGone } = await import('../../e2e/lib/program.mjs');
 const { startStandins } = await import('../../dev/standins.mjs');
 const { polls, signInAndWatch } = await import('../lib/watching.mjs');
 
@@ -101,6 +108,30 @@ async function measureCase(standins, pid, title) {
   console.log(`  ${describeLoad(meter.end())}`);
 }
 
+function coreMemory(pid) {
+  const memory = memoryMiB(pid);
+  return memory === null ? '—' : `${memory.pss.toFixed(1)} MiB PSS (USS ${memory.uss.toFixed(1)} MiB)`;
+}
+
+/** The core's own memory watching 10 files, the reference for the large folders' figures. */
+async function smallFolderMemory(standins) {
+  fill(10);
+  const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'inherit'] });
+  try {
+    const seq = lastSeq(standins);
+    while (polls(standins, seq) < 3) {
+      if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
+      await sleep(250);
+    }
+    return coreMemory(child.pid);
+  } finally {
+    child.kill('SIGTERM');
+    if (child.exitCode === null) await once(child, 'exit');
+    await waitForProgramGone();
+  }
+}
+let idleCore = '—';
+
 async function runSize(standins, files) {
   fill(files);
   const child = spawn(program, [], { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -125,6 +156,15 @@ async function runSize(standins, files) {
     } finally {
       clearInterval(timer);
     }
+    const watching = coreMemory(child.pid);
+    // What the core keeps for a large listing must go again once the folder is small.
+    fill(10);
+    const shrunk = lastSeq(standins);
+    while (polls(standins, shrunk) < 3) await sleep(250);
+    console.log(
+      `core memory watching ${files} files: ${watching}; after the folder shrank to 10 files: ` +
+        `${coreMemory(child.pid)}; a fresh start watching 10 files: ${idleCore}`,
+    );
   } finally {
     child.kill('SIGTERM');
     if (child.exitCode === null) await once(child, 'exit');
@@ -137,6 +177,7 @@ try {
   // Signed in and watching once through WebDriver; each later start resumes watching by itself.
   await signInAndWatch(local);
   console.log(`rounds: one run of ${seconds} s per case; program ${program}`);
+  idleCore = await smallFolderMemory(standins);
   for (const files of sizes) await runSize(standins, files);
 } finally {
   await standins.close();

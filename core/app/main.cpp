@@ -11,6 +11,7 @@
 #include "platform/gtk/gtk_instance.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/posix/files.h"
+#include "platform/posix/memory.h"
 
 namespace corvella::build {
 std::string_view dev_server_certificate();  // generated; empty in release builds
@@ -29,6 +30,7 @@ constexpr bool kAutomationAllowed = false;
 int main(int argc, char** argv) {
   // First, before any thread or web engine process exists: what the program keeps is the user's.
   corvella::platform::use_private_umask();
+  corvella::platform::return_large_blocks_to_system();
   const corvella::AppIdentity identity;
   const std::string_view program = argc > 0 ? argv[0] : "corvella-autodownload";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -84,6 +84,19 @@ describe('the services the page may call', () => {
 
     const refused = await invoke(browser, 'store.load', { path: '../outside.json' });
     assert.match(refused.failed, /`path`/);
+
+    // One member on its own reaches the disk beside the file, and a reload finds it.
+    await invoke(browser, 'store.setMember', {
+      ...file,
+      key: 'seenSizes:x',
+      member: '/Storage/a b.pdf',
+      value: 7,
+    });
+    assert.equal(readFileSync(path.join(dataDir, 'e2e-store.json'), 'utf8'), onDisk);
+    assert.deepEqual(await invoke(browser, 'store.reload', file), { value: { damaged: false } });
+    assert.deepEqual(await invoke(browser, 'store.get', { ...file, key: 'seenSizes:x' }), {
+      value: { '/Storage/a b.pdf': 7 },
+    });
   });
 
   it('keeps a damaged store file aside and tells the page', async () => {

@@ -1,4 +1,5 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
+import { Profiler } from 'react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -266,6 +267,42 @@ describe('while watching', () => {
         canStart: true,
       }),
     );
+  });
+
+  it('draws nothing again for a poll that changes nothing, and the changed count when it changes', async () => {
+    let commits = 0;
+    render(
+      <Profiler id="page" onRender={() => (commits += 1)}>
+        <App services={services()} />
+      </Profiler>,
+    );
+    await waitFor(() => expect(ready()).toBe('true'));
+    await screen.findByRole('heading', { name: 'Watching' });
+    const [engine] = running();
+    act(() => {
+      engine.callbacks.onFailure({
+        id: 'x',
+        name: 'a.pdf',
+        path: '/Storage/Inbox/a.pdf',
+        message: 'Download failed (404 Not Found)',
+        code: '404',
+        title: 'File not found',
+        explanation: 'Gone.',
+        at: 1,
+      });
+      engine.callbacks.onDownload({ name: 'b.pdf', path: '/Storage/Inbox/b.pdf', at: Date.now() });
+      engine.callbacks.onPoll(12);
+    });
+    await screen.findByText(/^12 file\(s\) currently/);
+    const before = commits;
+    act(() => {
+      engine.callbacks.onPoll(12);
+      engine.callbacks.onPoll(12);
+    });
+    expect(commits).toBe(before);
+    act(() => engine.callbacks.onPoll(13));
+    expect(commits).toBe(before + 1);
+    expect(screen.getByText(/^13 file\(s\) currently/)).toBeTruthy();
   });
 
   it('polls at once when the window gains focus, and not when it loses it', async () => {

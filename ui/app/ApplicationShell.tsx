@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import {
   appWindow,
   CORE_ABSENT_MESSAGE,
@@ -132,6 +132,18 @@ export function ApplicationShell({ services }: { services: AppServices }) {
   const relayout = (screen: ScreenName) => () => {
     if (isCorePresent()) sizer.requestRelayout(screen);
   };
+  // The monitor is drawn again only when one of its props changes, so they keep their identity
+  // across renders of the shell that leave them as they were.
+  const relayoutMonitor = useCallback(() => {
+    if (isCorePresent()) sizer.requestRelayout('monitor');
+  }, [sizer]);
+  const stopWatching = useCallback(() => void controller.onStop(), [controller]);
+  const editSettings = useCallback(() => void controller.onEditSettings(), [controller]);
+  const localFolder = state.settings === null ? '' : String(state.settings.localFolder);
+  const recent = useMemo(
+    () => recentProps(state.recent.items, localFolder),
+    [state.recent.items, localFolder],
+  );
 
   let body;
   if (state.loading) {
@@ -173,12 +185,12 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         leftAlone={state.leftAlone}
         onDownloadLeftAlone={controller.downloadLeftAlone}
         onClearFailures={controller.onClearFailures}
-        onStop={() => void controller.onStop()}
-        onEditSettings={() => void controller.onEditSettings()}
-        onRelayout={relayout('monitor')}
+        onStop={stopWatching}
+        onEditSettings={editSettings}
+        onRelayout={relayoutMonitor}
         todayCount={downloadedToday(state.recent, Math.max(now, state.recent.items[0]?.at ?? 0))}
         pausedUntil={state.pausedUntil}
-        recent={recentProps(state.recent.items, String(state.settings.localFolder))}
+        recent={recent}
       />
     );
   }

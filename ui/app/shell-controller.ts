@@ -334,6 +334,8 @@ export class ShellController {
         const folder = this.#state.settings?.watchFolder;
         const failures = this.#state.failures;
         const stale = failures.some((row) => row.name === WATCH_FOLDER_ROW && row.path === folder);
+        // A poll that changes nothing leaves the state as it is, so nothing is drawn again.
+        if (!stale && count === this.#state.remoteFileCount) return;
         this.#set({
           remoteFileCount: count,
           ...(stale

@@ -160,6 +160,8 @@ export interface CoreCommands {
   'store.length': Row<StorePath, number>;
   'store.reload': Row<StorePath, StoreLoadResult>;
   'store.save': Row<StorePath, null>;
+  /** Sets one member of the object at `key`, on the disk before it answers, without a save. */
+  'store.setMember': Row<StoreKey & { member: string; value: unknown }, null>;
 
   'credentials.get': Row<NoArgs, string | null>;
   'credentials.set': Row<{ secret: string }, null>;

@@ -43,6 +43,8 @@ export class FakeStore extends ScriptedFailures {
   readonly files = new Map<string, StoreFile>();
   /** Every save, in order, by file name. */
   readonly saves: string[] = [];
+  /** Every member set on its own, in order, as file name and key. */
+  readonly memberSets: [string, string][] = [];
 
   constructor(core: FakeCore) {
     super();
@@ -105,6 +107,31 @@ export class FakeStore extends ScriptedFailures {
         op('save', () => {
           this.#file(path).disk = JSON.stringify(Object.fromEntries(doc(path)));
           this.saves.push(path);
+          return null;
+        }),
+      )
+      .answer('store.setMember', ({ path, key, member, value }) =>
+        op('setMember', () => {
+          // The core's journal: the one change reaches the disk, the rest of the file stays as is.
+          const set = (record: Record<string, JsonValue>) => {
+            const current = record[key];
+            const target =
+              typeof current === 'object' && current !== null && !Array.isArray(current)
+                ? current
+                : {};
+            record[key] = { ...target, [member]: value as JsonValue };
+          };
+          const file = this.#file(path);
+          const onDisk = (file.disk === null ? {} : JSON.parse(file.disk)) as Record<
+            string,
+            JsonValue
+          >;
+          set(onDisk);
+          file.disk = JSON.stringify(onDisk);
+          const inMemory = Object.fromEntries(doc(path));
+          set(inMemory);
+          doc(path).set(key, inMemory[key]);
+          this.memberSets.push([path, key]);
           return null;
         }),
       );

@@ -67,6 +67,14 @@ export class KeyValueStore {
     return invoke('store.reload', { path: this.path });
   }
 
+  /**
+   * Sets `member` of the object at `key` (an object from then on) and has the change on the disk
+   * when this resolves, without writing the whole file: for records that grow one entry at a time.
+   */
+  async setMember(key: string, member: string, value: unknown): Promise<void> {
+    await invoke('store.setMember', { path: this.path, key, member, value });
+  }
+
   /** Writes the whole document to its file; the core replaces the file atomically. */
   async save(): Promise<void> {
     await invoke('store.save', { path: this.path });

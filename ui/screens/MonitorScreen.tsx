@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { memo, useEffect } from 'react';
 import type { WatchSettings } from '../session';
 import { shownName } from '../storage';
 import {
@@ -48,7 +48,8 @@ export interface MonitorScreenProps {
   pausedUntil?: number | null;
 }
 
-export function MonitorScreen({
+// Drawn again only when a prop changes: a poll that changes nothing redraws nothing.
+export const MonitorScreen = memo(function MonitorScreen({
   settings,
   sessionCount,
   remoteFileCount,
@@ -237,4 +238,4 @@ export function MonitorScreen({
       </div>
     </div>
   );
-}
+});

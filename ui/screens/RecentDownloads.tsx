@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { formatSize, type RecentDownload } from '../session';
 import { formatTime } from './monitor-text';
 
@@ -14,8 +14,16 @@ function baseName(path: string): string {
   return path.slice(path.lastIndexOf('/') + 1);
 }
 
-/** The files that arrived, newest first, each with a way to it on the desktop. */
-export function RecentDownloads({ items, onOpen, onShow, onOpenFolder }: RecentDownloadsProps) {
+/**
+ * The files that arrived, newest first, each with a way to it on the desktop. Not drawn again
+ * while only the running downloads' progress moves above it.
+ */
+export const RecentDownloads = memo(function RecentDownloads({
+  items,
+  onOpen,
+  onShow,
+  onOpenFolder,
+}: RecentDownloadsProps) {
   const [error, setError] = useState<string | null>(null);
   const run = (action: () => Promise<unknown>) => {
     setError(null);
@@ -87,4 +95,4 @@ export function RecentDownloads({ items, onOpen, onShow, onOpenFolder }: RecentD
       )}
     </section>
   );
-}
+});

@@ -246,6 +246,22 @@ describe('seen maps', () => {
     expect(seen.size).toBe(count);
   });
 
+  it('adds single entries after the saved map, and a later start reads them in that order', async () => {
+    const { kv, settings } = setup();
+    await settings.saveSeen(SCOPE, new Map([['/Storage/a', 1]]));
+    const saves = kv.saves.length;
+    await settings.saveSeenEntry(SCOPE, '/Storage/c', 3);
+    await settings.saveSeenEntry(SCOPE, '/Storage/b', -1);
+    await settings.saveSeenEntry(SCOPE, '/Storage/a', 4);
+    expect(kv.saves).toHaveLength(saves);
+    const restarted = new SettingsStore();
+    expect([...(await restarted.loadSeen(SCOPE))]).toEqual([
+      ['/Storage/a', 4],
+      ['/Storage/c', 3],
+      ['/Storage/b', -1],
+    ]);
+  });
+
   it('finds the same map after signing out and in again', async () => {
     const { settings } = setup();
     await settings.saveSession(SESSION);

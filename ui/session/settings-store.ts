@@ -180,6 +180,15 @@ export class SettingsStore {
     await store.save();
   }
 
+  /**
+   * Records one entry, on the disk when this resolves, without writing the whole map again. The
+   * map's next full save keeps the cap of persisted entries.
+   */
+  async saveSeenEntry(scope: string, path: string, size: number): Promise<void> {
+    const store = await this.#store;
+    await store.setMember(`seenSizes:${scope}`, path, size);
+  }
+
   /** Persists at most the last 2000 entries; the map itself is left whole. */
   async saveSeen(scope: string, seen: SeenMap): Promise<void> {
     const kept = trimSeen(seen);

@@ -244,16 +244,26 @@ describe('the baseline', () => {
     expect(fetched(h)).toEqual(['/home/u/Downloads/a.pdf']);
   });
 
-  it('saves the seen map only after a poll that attempted a download', async () => {
+  it('records a finished download on the disk alone, never rewriting the whole map', async () => {
     const h = harness([['a.pdf', 10]]);
     await h.engine.start();
     const saves = h.kv.saves.length;
     await h.beat();
     h.folder.put('new.txt', 5);
+    h.folder.put('other.txt', 6);
+    await h.beat();
+    expect(h.kv.memberSets).toEqual([]);
     await h.beat();
     expect(h.kv.saves).toHaveLength(saves);
-    await h.beat();
-    expect(h.kv.saves).toHaveLength(saves + 1);
+    expect(h.kv.memberSets).toEqual([
+      ['settings.json', `seenSizes:${SCOPE}`],
+      ['settings.json', `seenSizes:${SCOPE}`],
+    ]);
+    expect(h.kv.onDisk('settings.json')?.[`seenSizes:${SCOPE}`]).toEqual({
+      [`${FOLDER}/a.pdf`]: 10,
+      [`${FOLDER}/new.txt`]: 5,
+      [`${FOLDER}/other.txt`]: 6,
+    });
   });
 });
 

@@ -74,7 +74,10 @@ export interface WatchEngineDeps {
     Partial<Pick<StorageClient, 'listFolderUnlessUnchanged'>>;
   store: Pick<SettingsStore, 'loadSeen' | 'saveSeen'> &
     Partial<
-      Pick<SettingsStore, 'loadWatchedAt' | 'saveWatchedAt' | 'loadLeftAlone' | 'saveLeftAlone'>
+      Pick<
+        SettingsStore,
+        'loadWatchedAt' | 'saveWatchedAt' | 'loadLeftAlone' | 'saveLeftAlone' | 'saveSeenEntry'
+      >
     >;
   /** Defaults to the core's `ensure_directory`; makes a subfolder's local folder. */
   ensureFolder?: (path: string) => Promise<unknown>;
@@ -689,11 +692,12 @@ export class WatchEngine {
         apiKey: request.mode === 'direct' ? request.apiKey : null,
         expectedSize: size > 0 ? size : null,
       });
-      this.seen.set(path, size > 0 ? size : -1);
-      await this.#store.saveSeen(
-        seenScope(this.session.serverUrl, this.settings.watchFolder),
-        this.seen,
-      );
+      const seenSize = size > 0 ? size : -1;
+      this.seen.set(path, seenSize);
+      // Durable before the download counts, without rewriting the whole map each time.
+      const scope = seenScope(this.session.serverUrl, this.settings.watchFolder);
+      if (this.#store.saveSeenEntry === undefined) await this.#store.saveSeen(scope, this.seen);
+      else await this.#store.saveSeenEntry(scope, path, seenSize);
       if (this.#owed.delete(path)) await this.#saveOwed();
       const localCopyPath = localCopyOf(result);
       this.#callbacks.onDownload({

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,7 +14,9 @@
 namespace corvella::services {
 
 // JSON documents of key/value pairs, one per file name inside one folder. Each document is kept in
-// memory once opened; only save() writes it back. Main thread only.
+// memory once opened; save() writes it back whole. set_member() makes one small change durable at
+// once through a journal beside the file, which is folded into the file when the document is next
+// read or saved. Main thread only.
 class KeyValueStore {
  public:
   // Keys keep the order in which they were first set, in memory and in the file.
@@ -40,11 +43,24 @@ class KeyValueStore {
   // The open document, opened first when it is not yet.
   Result<Document*> document(const std::string& name);
   Status save(const std::string& name);
+  // Sets `member` of the object at `key` (made an object first when it is not one) and has the
+  // change on the disk before answering, without rewriting the file.
+  Status set_member(const std::string& name, const std::string& key, const std::string& member,
+                    const Document& value);
 
   [[nodiscard]] std::string file_path(const std::string& name) const { return folder_ + "/" + name; }
+  [[nodiscard]] std::string journal_path(const std::string& name) const {
+    return file_path(name) + ".journal";
+  }
+
+  // A journal this long is folded into its file at the next change.
+  static constexpr std::uint64_t kJournalFoldBytes = 256ULL * 1024ULL;
 
  private:
   Result<Opened> read(const std::string& name);
+  Result<Opened> read_file(const std::string& name);
+  // Applies the journal's changes to the open document and folds them into its file.
+  Status replay_journal(const std::string& name);
 
   std::string folder_;
   AtomicWriteHooks hooks_;

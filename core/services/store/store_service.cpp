@@ -80,6 +80,23 @@ void register_store_service(bridge::CommandRegistry& registry, const std::shared
     return Json(nullptr);
   });
 
+  // One member of an object, on the disk before the answer, without writing the whole file again:
+  // for records that grow by one entry at a time.
+  registry.add_simple("store.setMember", [store](const Args& args) -> Result<Json> {
+    auto path = read_path(args);
+    if (!path.ok()) return fail(path.error());
+    auto key = args.required_string("key");
+    if (!key.ok()) return fail(key.error());
+    auto member = args.required_string("member");
+    if (!member.ok()) return fail(member.error());
+    auto value = args.required_value("value");
+    const Document stored = value.ok() ? Document(value.value()) : Document(nullptr);
+    if (auto set = store->set_member(path.value(), key.value(), member.value(), stored); !set) {
+      return fail(set.error());
+    }
+    return Json(nullptr);
+  });
+
   add_document_row(registry, "store.get", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
     if (!key.ok()) return fail(key.error());

@@ -254,7 +254,8 @@ void save_torn_then_crash(const std::string& folder) {
 // A real crash: the save runs in a child process that is killed after a torn write of the new
 // content, just before the rename. The old file must be whole.
 TEST(KeyValueStoreDeathTest, ACrashMidSaveLeavesTheOldFileIntact) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked, not run again from the start: the child must save into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
   TempFolder folder;
   const std::string old_text =
       "{\n  \"appSettings\": {\"watching\": true, \"localFolder\": \"/home/me/in\"}\n}\n";
