@@ -66,7 +66,8 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
 void Application::register_services() {
   register_app_services(registry_, identity_, events_);
   services::register_dialog_service(registry_, platform_, platform_->driven_by_automation());
-  services::register_http_service(registry_, download::download_client_config(), build::kRequestAllowList);
+  cancel_page_requests_ = services::register_http_service(registry_, download::download_client_config(),
+                                                          build::kRequestAllowList);
   services::register_notification_service(registry_, platform_);
   services::register_store_service(registry_,
                                    std::make_shared<services::KeyValueStore>(platform_->user_data_dir()));
@@ -76,13 +77,6 @@ void Application::register_services() {
 }
 
 void Application::register_commands() {
-  auto schedule = [this](std::chrono::milliseconds delay, std::function<void()> task) {
-    if (delay.count() <= 0) {
-      workers_.submit(std::move(task));
-    } else {
-      workers_.submit_after(delay, std::move(task));
-    }
-  };
   auto on_download_workers = [this](std::chrono::milliseconds delay, std::function<void()> task) {
     if (delay.count() <= 0) {
       download_workers_.submit(std::move(task));
@@ -95,10 +89,9 @@ void Application::register_commands() {
     events->emit_to(std::string(bridge::kMainWindowLabel), "download-progress",
                     download::progress_payload(local_path, received, total));
   };
-  download::register_download_command(
-      registry_, std::make_shared<download::Downloader>(download::transfer_client_config(),
-                                                        std::string(build::SERVICE_DOMAIN),
-                                                        on_download_workers, progress));
+  downloader_ = std::make_shared<download::Downloader>(
+      download::transfer_client_config(), std::string(build::SERVICE_DOMAIN), on_download_workers, progress);
+  download::register_download_command(registry_, downloader_);
   const local::LocalCommandsConfig local{platform::kSystemPrograms,
                                          std::string(build::SERVICE_DOMAIN),
                                          {},
@@ -112,7 +105,7 @@ void Application::register_commands() {
   // A link the user clicks in the main window follows the same rule as the page's external links.
   platform_->set_link_handler([local](std::string_view url) { (void)local::open_external_url(local, url); });
   register_heartbeat_commands(
-      registry_, [state = state_] { return state->heartbeat; }, events_, options_.clock);
+      registry_, [state = state_] { return state->heartbeat; }, events_, platform_);
   register_tray_commands(
       registry_, [state = state_] { return state->tray; }, platform_,
       [this, notice = std::make_shared<LoginNotice>(options_.background)](const TrayStatus& status) {
@@ -129,8 +122,7 @@ void Application::register_commands() {
         bridge::Json(live && live->tray_host_present() ? kCloseBehaviorHide : kCloseBehaviorQuit));
   });
   signin::register_signin_commands(
-      registry_, signin::SignInWindow::create({platform_, events_, options_.clock, schedule, {}},
-                                              signin::sign_in_window_config()));
+      registry_, signin::SignInWindow::create({platform_, events_, {}}, signin::sign_in_window_config()));
 }
 
 Status Application::setup() {
@@ -205,9 +197,22 @@ int Application::run() {
   if (auto ready = setup(); !ready) {
     std::fprintf(stderr, "fatal: %s could not be run: %s\n", std::string(identity_.name).c_str(),
                  ready.error().c_str());
+    shut_down();
     return 1;
   }
-  return platform_->run();
+  const int code = platform_->run();
+  shut_down();
+  return code;
+}
+
+// Transfers notice a cancel within about a second (curl's own progress interval) and remove their
+// temporary files on their way out; the pools then run what is left, which ends at once.
+void Application::shut_down() {
+  if (state_->heartbeat) stop_watch_heartbeat(*state_->heartbeat);
+  downloader_->cancel_all();
+  if (cancel_page_requests_) cancel_page_requests_();
+  download_workers_.stop();
+  workers_.stop();
 }
 
 }  // namespace corvella

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/app_identity.h"
 #include "bridge/command_registry.h"
 #include "bridge/event_bus.h"
+#include "download/download.h"
 #include "heartbeat/heartbeat.h"
 #include "platform/platform.h"
 #include "services/early_secret.h"
@@ -33,7 +35,6 @@ inline constexpr const char* kMainWindowHiddenEvent = "main-window-hidden";
 class Application {
  public:
   struct Options {
-    std::shared_ptr<SleepClock> clock = std::make_shared<SteadySleepClock>();
     std::size_t workers = 4;
     // Started at login: the main window stays hidden where a tray icon can bring it back.
     bool background = false;
@@ -48,8 +49,11 @@ class Application {
 
   // The setup step, on the main thread before any window exists. Its error ends the process.
   Status setup();
-  // Runs the setup step and then the event loop; answers the process's exit code.
+  // Runs the setup step and then the event loop, then shut_down(); answers the process's exit code.
   int run();
+  // After the event loop: cancels downloads and the page's requests (their temporary files go with
+  // them) and joins the worker pools. Main thread; nothing runs on the workers after it.
+  void shut_down();
 
   // A later start of the program asked for the window: show and focus it.
   void show_main_window();
@@ -70,6 +74,8 @@ class Application {
   std::shared_ptr<services::EarlySecret> early_secret_;
   WorkerPool workers_;
   WorkerPool download_workers_;
+  std::shared_ptr<download::Downloader> downloader_;
+  std::function<void()> cancel_page_requests_;
   bridge::CommandRegistry registry_;
   std::shared_ptr<ManagedState> state_ = std::make_shared<ManagedState>();
 };

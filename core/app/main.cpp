@@ -86,11 +86,6 @@ int main(int argc, char** argv) {
   if (line->test_pause_ms) app_options.pause_length = std::chrono::milliseconds(*line->test_pause_ms);
   corvella::Application app(identity, platform.value(), app_options);
   instance->set_activate_handler([&app] { app.show_main_window(); });
-  const int code = app.run();
-  // Reached on Quit. Downloads in flight may still be running on their workers; ending the process
-  // here, without running destructors under them, ends at once and avoids a race at shutdown.
-  // A download in flight leaves at most its temporary file; the target is only ever renamed into
-  // place, and the next run clears the temporary.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // Reached on Quit, with every download cancelled and every worker joined.
+  return app.run();
 }

@@ -563,6 +563,11 @@ bool Downloader::cancel(const std::string& local_path) {
   return any;
 }
 
+void Downloader::cancel_all() {
+  std::lock_guard lock(queues_->mutex);
+  for (auto& [key, cancelled] : queues_->calls) cancelled->store(true);
+}
+
 void Downloader::attempt(std::shared_ptr<Call> call, int number, Done done) {
   if (call->cancelled->load()) {
     done(fail(std::string(kCancelledText)));

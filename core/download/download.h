@@ -118,6 +118,8 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // Cancels every queued or running download of the path; true when there was one. Each fails
   // with "Download cancelled" and leaves no temporary file.
   bool cancel(const std::string& local_path);
+  // Cancels every download, as at quit.
+  void cancel_all();
 
  private:
   struct PathQueues;

@@ -1,28 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "heartbeat/heartbeat.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <algorithm>
 
 namespace corvella {
 
 namespace {
-// Far beyond any useful interval, and small enough that steady_clock::now() + it cannot overflow.
-constexpr std::uint64_t kLongestSleepMs = std::uint64_t{1} << 40;  // about 35 years
+// Far beyond any useful interval, and small enough that a deadline of now + it cannot overflow.
+constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 40;  // about 35 years
 
-void run_heartbeat(const std::stop_token& stop, std::chrono::milliseconds interval, SleepClock& clock,
-                   const BeatFn& beat) {
-  beat();
-  while (clock.sleep_unless_stopped(interval, stop)) beat();
-}
+struct Beat {
+  std::weak_ptr<WatchHeartbeatState> state;
+  platform::Platform* platform;  // runs the beat, so it outlives it
+  std::chrono::milliseconds interval;
+  BeatFn beat;
+  std::uint64_t generation;
+};
 
 // Caller holds state.mutex.
-void end_thread(WatchHeartbeatState& state) {
-  if (!state.thread.joinable()) return;
-  state.thread.request_stop();
-  state.thread.join();
+void schedule(WatchHeartbeatState& state, std::chrono::milliseconds delay, std::shared_ptr<const Beat> beat) {
+  platform::Platform& platform = *beat->platform;
+  state.next_beat = platform.run_on_main_after(delay, [beat = std::move(beat)] {
+    auto live = beat->state.lock();
+    if (!live) return;
+    // The beat is given under the lock, so a stop that returns has seen the last one.
+    const std::lock_guard lock(live->mutex);
+    if (live->generation != beat->generation) return;
+    beat->beat();
+    schedule(*live, beat->interval, beat);
+  });
 }
 }  // namespace
 
@@ -30,32 +36,24 @@ std::chrono::milliseconds heartbeat_interval(std::optional<std::uint64_t> interv
   if (!interval_ms) return kDefaultHeartbeatInterval;
   const auto floor = static_cast<std::uint64_t>(kMinimumHeartbeatInterval.count());
   if (*interval_ms <= floor) return kMinimumHeartbeatInterval;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*interval_ms, kLongestSleepMs)));
+  return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*interval_ms, kLongestWaitMs)));
 }
 
-void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
-                           std::chrono::milliseconds interval, std::shared_ptr<SleepClock> clock,
-                           BeatFn beat) {
+void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state, platform::Platform& platform,
+                           std::chrono::milliseconds interval, BeatFn beat) {
   const std::lock_guard lock(state->mutex);
-  end_thread(*state);
-  ++state->generation;
+  state->next_beat.cancel();
+  const std::uint64_t generation = ++state->generation;
   state->running = true;
-  try {
-    state->thread =
-        std::jthread([interval, clock = std::move(clock), beat = std::move(beat)](
-                         const std::stop_token& stop) { run_heartbeat(stop, interval, *clock, beat); });
-  } catch (const std::system_error& error) {
-    // Without its thread the watch loop would silently never run; there is no sound way on.
-    std::fprintf(stderr, "heartbeat thread could not be started: %s\n", error.what());
-    std::abort();
-  }
+  schedule(*state, std::chrono::milliseconds(0),
+           std::make_shared<const Beat>(Beat{state, &platform, interval, std::move(beat), generation}));
 }
 
 void stop_watch_heartbeat(WatchHeartbeatState& state) {
   const std::lock_guard lock(state.mutex);
   state.running = false;
   ++state.generation;
-  end_thread(state);
+  state.next_beat.cancel();
 }
 
 }  // namespace corvella

@@ -8,20 +8,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
-#include "heartbeat/clock.h"
+#include "platform/platform.h"
 
 namespace corvella {
 
-// Shared by the two commands; registered once at setup, never replaced. The heartbeat thread does
-// not hold it, so dropping the last reference stops and joins the thread.
+// Shared by the two commands; registered once at setup, never replaced. The waiting beat holds it
+// weakly, so dropping the last reference cancels the beat.
 struct WatchHeartbeatState {
   std::atomic<bool> running{false};
   // Raised on every start and stop.
   std::atomic<std::uint64_t> generation{0};
-  std::mutex mutex;     // guards `thread`: start and stop may come from any thread
-  std::jthread thread;  // the one heartbeat thread, or none
+  std::mutex mutex;                 // guards `next`; start and stop may come from any thread
+  platform::DelayedTask next_beat;  // the one beat waiting on the main thread, or none
 };
 
 inline constexpr std::chrono::milliseconds kDefaultHeartbeatInterval{10000};
@@ -30,16 +29,15 @@ inline constexpr std::chrono::milliseconds kMinimumHeartbeatInterval{2000};
 // The interval a start uses: absent means the default, anything up to the floor means the floor.
 [[nodiscard]] std::chrono::milliseconds heartbeat_interval(std::optional<std::uint64_t> interval_ms);
 
-// Emits one "watch-heartbeat"; called from the heartbeat thread and must be safe there.
+// Emits one "watch-heartbeat"; runs on the main thread.
 using BeatFn = std::function<void()>;
 
-// Starts a thread that beats at once and then every interval until stopped. An earlier thread is
-// woken and joined first, so at most one heartbeat thread exists at any time.
-void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state,
-                           std::chrono::milliseconds interval, std::shared_ptr<SleepClock> clock,
-                           BeatFn beat);
+// Beats on the main thread at once and then every interval until stopped. An earlier heartbeat is
+// cancelled first, so at most one beat waits at any time.
+void start_watch_heartbeat(const std::shared_ptr<WatchHeartbeatState>& state, platform::Platform& platform,
+                           std::chrono::milliseconds interval, BeatFn beat);
 
-// Wakes and joins the heartbeat thread; it gives no beat after this returns.
+// Cancels the waiting beat; no beat comes after this returns.
 void stop_watch_heartbeat(WatchHeartbeatState& state);
 
 }  // namespace corvella

@@ -17,6 +17,6 @@ using HeartbeatStateSlot = std::function<std::shared_ptr<WatchHeartbeatState>()>
 
 void register_heartbeat_commands(bridge::CommandRegistry& registry, const HeartbeatStateSlot& state,
                                  const std::shared_ptr<const bridge::EventBus>& events,
-                                 const std::shared_ptr<SleepClock>& clock);
+                                 const std::shared_ptr<platform::Platform>& platform);
 
 }  // namespace corvella

@@ -3,6 +3,7 @@
 // against the fake platform; the GTK implementation lives in platform/gtk/.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/delayed_task.h"
 #include "util/result.h"
 
 namespace corvella::platform {
@@ -197,6 +199,10 @@ class Platform {
   // Queues `task` on the main thread; callable from any thread, also before run().
   virtual void post_to_main(std::function<void()> task) = 0;
   [[nodiscard]] virtual bool on_main_thread() const = 0;
+  // Runs `task` on the main thread once `delay` has passed; callable from any thread. The handle
+  // cancels it when dropped: keep it, or detach() it when the task must run whatever happens.
+  [[nodiscard]] virtual DelayedTask run_on_main_after(std::chrono::milliseconds delay,
+                                                      std::function<void()> task) = 0;
 
   // Runs a program found on the search path with inherited standard streams and waits for it.
   // Answers its exit status, or the reason it could not be started.

@@ -2,7 +2,6 @@
 #include "signin/sign_in_window.h"
 
 #include <cstdio>
-#include <thread>
 
 #include "app/build_config.h"
 #include "bridge/access.h"
@@ -77,6 +76,7 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
       }
     }
     self->window_made_ = true;
+    self->probes_.clear();
     platform.evaluate_in_window(self->label(), std::string(sign_in_reset_script()),
                                 [](const Result<std::string>&) {});
     if (auto blank = platform.navigate_window(self->label(), "about:blank"); !blank) {
@@ -84,9 +84,8 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
       return;
     }
     // The pause lets the blank page replace the old one before the sign-in page starts loading.
-    self->deps_.schedule(kResetPause, [self, address, reply] {
-      self->deps_.platform->post_to_main([self, address, reply] { self->show_address(address, reply); });
-    });
+    platform.run_on_main_after(kResetPause, [self, address, reply] { self->show_address(address, reply); })
+        .detach();
   });
 }
 
@@ -143,23 +142,17 @@ void SignInWindow::page_loaded(std::string_view url) {
 }
 
 void SignInWindow::start_probe(std::chrono::milliseconds delay) {
-  // The thread and what it leaves queued hold the window weakly: a probe must never be what keeps
-  // it (and through it the platform) alive.
+  // A probe holds the window weakly: it must never be what keeps it (and the platform) alive.
   std::weak_ptr<SignInWindow> weak = weak_from_this();
-  std::thread([weak, clock = deps_.clock, delay] {
-    clock->sleep_for(delay);
+  probes_.push_back(deps_.platform->run_on_main_after(delay, [weak] {
     auto self = weak.lock();
     if (!self || self->flags_.popup_resetting) return;
-    self->deps_.platform->post_to_main([weak] {
-      auto window = weak.lock();
-      if (!window) return;
-      window->deps_.platform->evaluate_in_window(window->label(), std::string(payload_probe_script()),
-                                                 [weak](const Result<std::string>& answer) {
-                                                   if (auto answered = weak.lock())
-                                                     answered->probe_answered(answer);
-                                                 });
-    });
-  }).detach();
+    self->deps_.platform->evaluate_in_window(self->label(), std::string(payload_probe_script()),
+                                             [weak](const Result<std::string>& answer) {
+                                               if (auto answered = weak.lock())
+                                                 answered->probe_answered(answer);
+                                             });
+  }));
 }
 
 void SignInWindow::probe_answered(const Result<std::string>& answer) {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/event_bus.h"
 #include "bridge/reply.h"
-#include "heartbeat/clock.h"
 #include "platform/platform.h"
 #include "signin/page_load.h"
 #include "signin/sign_in_flags.h"
@@ -20,8 +20,6 @@ inline constexpr const char* kOAuthMessageEvent = "memberstack-oauth-message";
 inline constexpr const char* kOAuthCancelledEvent = "memberstack-oauth-cancelled";
 inline constexpr std::chrono::milliseconds kResetPause{250};
 
-// Runs `task` after `delay` on some thread other than the main one.
-using Schedule = std::function<void(std::chrono::milliseconds delay, std::function<void()> task)>;
 // One diagnostic line, without its newline.
 using LogLine = std::function<void(const std::string& line)>;
 
@@ -38,14 +36,12 @@ struct SignInWindowConfig {
 struct SignInWindowDeps {
   std::shared_ptr<platform::Platform> platform;
   std::shared_ptr<const bridge::EventBus> events;
-  std::shared_ptr<SleepClock> clock;  // the probe's delays
-  Schedule schedule;                  // the pause between the two navigations
-  LogLine log;                        // empty: standard error
+  LogLine log;  // empty: standard error
 };
 
 // The second window in which the Google sign-in runs: opening it, watching its page loads for the
-// captured result, forwarding that once to the main window, and the user's close. Shared with the
-// probe threads, which may outlive a sign-in attempt.
+// captured result, forwarding that once to the main window, and the user's close. Its timers hold
+// it weakly, except the pause of an open, which must answer its reply.
 class SignInWindow : public std::enable_shared_from_this<SignInWindow> {
  public:
   // Also installs the platform's page-load and close handlers for the window's label.
@@ -78,7 +74,8 @@ class SignInWindow : public std::enable_shared_from_this<SignInWindow> {
   SignInWindowDeps deps_;
   SignInWindowConfig config_;
   SignInFlags flags_;
-  bool window_made_ = false;  // main thread
+  bool window_made_ = false;                   // main thread
+  std::vector<platform::DelayedTask> probes_;  // main thread; dropped with each new attempt
 };
 
 }  // namespace corvella::signin

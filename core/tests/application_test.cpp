@@ -64,6 +64,20 @@ TEST(ApplicationTest, AMainWindowThatCannotBeMadeEndsTheStartWithTheFatalMessage
   EXPECT_NE(said.find("fatal: Corvella Auto-Downloader could not be run"), std::string::npos) << said;
 }
 
+// The end of the loop: no beat waits on after run() has answered.
+TEST(ApplicationTest, TheEndOfTheRunStopsTheHeartbeat) {
+  auto fake = std::make_shared<FakePlatform>();
+  Application app(AppIdentity{}, fake, {.workers = 2});
+  const platform::CallOrigin page{"main", "corvella://app/index.html"};
+  fake->post_to_main([&] {
+    ASSERT_TRUE((*fake->call(page, "start_watch_heartbeat", "{}"))->ok());
+    EXPECT_EQ(fake->timers_waiting(), 1U);
+  });
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_FALSE(app.state().heartbeat->running);
+  EXPECT_EQ(fake->timers_waiting(), 0U);
+}
+
 TEST(ApplicationTest, ServesTheEmbeddedPageFromItsOwnOrigin) {
   auto fake = std::make_shared<FakePlatform>();
   Application app(AppIdentity{}, fake, {});

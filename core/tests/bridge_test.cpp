@@ -7,7 +7,6 @@
 #include "bridge/access.h"
 #include "bridge/json_limits.h"
 #include "platform/fake/fake_platform.h"
-#include "support/manual_clock.h"
 
 namespace corvella {
 namespace {
@@ -86,11 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(app.setup().ok()); }
-  void TearDown() override { clock->release_all(); }
 
   std::shared_ptr<FakePlatform> fake = std::make_shared<FakePlatform>();
-  std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
-  Application app{AppIdentity{}, fake, {.clock = clock, .workers = 2}};
+  Application app{AppIdentity{}, fake, {.workers = 2}};
 };
 
 TEST_F(RegistryTest, ACallFromAForeignDocumentIsRefusedWhateverTheViewShows) {
@@ -228,21 +225,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgument{"dialog.save", R"({"defaultPath":"/tmp/a\u0000b"})", "defaultPath"},
                       BadArgument{"event.emit", R"({"event":"x\"); alert(1); (\"","payload":1})", "event"}));
 
-TEST_F(RegistryTest, HeartbeatsReachTheMainWindowOnTheMainThread) {
-  std::size_t started = 0;
-  for (const char* args : {R"({})", R"({"intervalMs":null})", R"({"intervalMs":0})"}) {
+TEST_F(RegistryTest, HeartbeatsReachTheMainWindowAtOnceAndThenEveryInterval) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* args;
+    milliseconds interval;
+  };
+  // Each start replaces the heartbeat before it: only the newest interval counts.
+  for (const auto& [args, interval] :
+       {Case{R"({})", milliseconds(10000)}, Case{R"({"intervalMs":null})", milliseconds(10000)},
+        Case{R"({"intervalMs":0})", milliseconds(2000)}}) {
+    const std::size_t before = fake->events().size();
     ASSERT_TRUE((*fake->call(kMainPage, "start_watch_heartbeat", args))->ok()) << args;
-    ASSERT_TRUE(clock->await_sleeps(++started)) << args;
+    fake->run_pending();
+    EXPECT_EQ(fake->events().size(), before + 1) << args;
+    fake->advance(interval - milliseconds(1));
+    EXPECT_EQ(fake->events().size(), before + 1) << args;
+    fake->advance(milliseconds(1));
+    EXPECT_EQ(fake->events().size(), before + 2) << args;
   }
-  EXPECT_EQ(clock->requested()[0], std::chrono::milliseconds(10000));
-  EXPECT_EQ(clock->requested()[1], std::chrono::milliseconds(10000));
-  EXPECT_EQ(clock->requested()[2], std::chrono::milliseconds(2000));
+  ASSERT_TRUE((*fake->call(kMainPage, "stop_watch_heartbeat", "{}"))->ok());
+  const std::size_t stopped = fake->events().size();
+  fake->advance(milliseconds(60000));
+  EXPECT_EQ(fake->events().size(), stopped);
 
-  // The beats were posted from the heartbeat threads; they arrive once the main loop runs.
-  EXPECT_EQ(fake->run_pending(), 3);
-  const auto events = fake->events();
-  ASSERT_EQ(events.size(), 3U);
-  for (const auto& event : events) {
+  for (const auto& event : fake->events()) {
     EXPECT_EQ(event.label, "main");
     EXPECT_EQ(event.event, "watch-heartbeat");
     EXPECT_EQ(event.payload_json, "null");

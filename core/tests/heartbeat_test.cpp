@@ -3,17 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <thread>
-
-#include "support/manual_clock.h"
+#include "platform/fake/fake_platform.h"
 
 namespace corvella {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::BeatCounter;
-using testing::ManualClock;
 
 struct IntervalCase {
   std::optional<std::uint64_t> given;
@@ -34,124 +29,85 @@ INSTANTIATE_TEST_SUITE_P(
                       // Beyond any clock's range: must not overflow into a past deadline.
                       IntervalCase{UINT64_MAX, std::int64_t{1} << 40}));
 
-// Real threads against a clock the test moves by hand. Each fixture releases its sleepers at the
-// end, so no detached thread outlives the test asleep on a clock that is gone.
-class HeartbeatThreadTest : public ::testing::Test {
+// Beats on the fake platform's main thread, whose clock moves only when the test says so.
+class HeartbeatTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    stop_watch_heartbeat(*state);
-    clock->release_all();
-  }
-
   void start(std::int64_t interval_ms) {
-    start_watch_heartbeat(state, milliseconds(interval_ms), clock, [beats = beats] { beats->beat(); });
+    start_watch_heartbeat(state, fake, milliseconds(interval_ms), [this] { ++beats; });
   }
 
-  // A negative check: give a thread that should stay quiet a moment in which it could misbehave.
-  void expect_no_more_beats_than(std::size_t count) {
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(beats->count(), count);
-  }
-
+  platform::FakePlatform fake;
   std::shared_ptr<WatchHeartbeatState> state = std::make_shared<WatchHeartbeatState>();
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  std::shared_ptr<BeatCounter> beats = std::make_shared<BeatCounter>();
+  int beats = 0;
 };
 
-TEST_F(HeartbeatThreadTest, BeatsAtOnceThenEveryInterval) {
+TEST_F(HeartbeatTest, BeatsAtOnceThenEveryInterval) {
   start(5000);
-  ASSERT_TRUE(beats->await(1));
-  ASSERT_TRUE(clock->await_sleeps(1));
-  EXPECT_EQ(clock->requested().front(), milliseconds(5000));
-  EXPECT_EQ(beats->count(), 1U);
-
-  clock->advance(milliseconds(4999));
-  expect_no_more_beats_than(1);
-  clock->advance(milliseconds(1));
-  ASSERT_TRUE(beats->await(2));
-  ASSERT_TRUE(clock->await_sleeps(2));
-  clock->advance(milliseconds(5000));
-  ASSERT_TRUE(beats->await(3));
+  fake.run_pending();
+  EXPECT_EQ(beats, 1);
+  fake.advance(milliseconds(4999));
+  EXPECT_EQ(beats, 1);
+  fake.advance(milliseconds(1));
+  EXPECT_EQ(beats, 2);
+  fake.advance(milliseconds(5000));
+  EXPECT_EQ(beats, 3);
   EXPECT_TRUE(state->running);
+  EXPECT_EQ(fake.timers_waiting(), 1U);
 }
 
-TEST_F(HeartbeatThreadTest, StopRightAfterStartStillGivesTheImmediateBeatAndNothingMore) {
+TEST_F(HeartbeatTest, StopRightAfterStartGivesNoBeatAtAll) {
   start(2000);
   stop_watch_heartbeat(*state);
-  ASSERT_TRUE(beats->await(1));
-  clock->advance(milliseconds(2000));
-  clock->advance(milliseconds(2000));
-  expect_no_more_beats_than(1);
+  fake.advance(milliseconds(10000));
+  EXPECT_EQ(beats, 0);
+  EXPECT_FALSE(state->running);
+  EXPECT_EQ(fake.timers_waiting(), 0U);
 }
 
-TEST_F(HeartbeatThreadTest, RestartReplacesTheThreadAndKeepsTheNewInterval) {
+TEST_F(HeartbeatTest, RestartReplacesTheHeartbeatAndKeepsTheNewInterval) {
   start(5000);
-  ASSERT_TRUE(clock->await_sleeps(1));
-  start(2001);
-  ASSERT_TRUE(beats->await(2));  // one immediate beat from each start
-  ASSERT_TRUE(clock->await_sleeps(2));
-  EXPECT_EQ(clock->requested()[1], milliseconds(2001));
-
-  clock->advance(milliseconds(2001));  // the new thread's first interval
-  ASSERT_TRUE(beats->await(3));
-  ASSERT_TRUE(clock->await_sleeps(3));
-  clock->advance(milliseconds(2999));  // t = 5000: the old thread wakes and must stay silent
-  ASSERT_TRUE(beats->await(4));        // the new thread's second interval (t = 4002)
-  ASSERT_TRUE(clock->await_sleeps(4));
-  expect_no_more_beats_than(4);
-  clock->advance(milliseconds(2001));
-  ASSERT_TRUE(beats->await(5));
-  ASSERT_TRUE(clock->await_sleeps(5));
-  expect_no_more_beats_than(5);
+  fake.advance(milliseconds(1000));
+  start(2001);  // t = 1000
+  fake.run_pending();
+  EXPECT_EQ(beats, 2);  // one at once from each start
+  fake.advance(milliseconds(2001));
+  EXPECT_EQ(beats, 3);
+  fake.advance(milliseconds(2999));  // t = 6001: the first heartbeat's time, which must stay silent
+  EXPECT_EQ(beats, 4);               // only the new one's second interval (t = 5002)
+  fake.advance(milliseconds(1003));
+  EXPECT_EQ(beats, 5);
+  EXPECT_EQ(fake.timers_waiting(), 1U);
 }
 
-TEST_F(HeartbeatThreadTest, StopThenStartWithinOneIntervalLeavesOnlyTheNewThread) {
+TEST_F(HeartbeatTest, StopThenStartWithinOneIntervalLeavesOnlyTheNewHeartbeat) {
   start(5000);
-  ASSERT_TRUE(clock->await_sleeps(1));
+  fake.run_pending();
   stop_watch_heartbeat(*state);
   EXPECT_FALSE(state->running);
   start(5000);
-  ASSERT_TRUE(beats->await(2));
-  ASSERT_TRUE(clock->await_sleeps(2));
-
-  clock->advance(milliseconds(5000));  // both wake; only the new one may beat
-  ASSERT_TRUE(beats->await(3));
-  ASSERT_TRUE(clock->await_sleeps(3));
-  expect_no_more_beats_than(3);
+  fake.run_pending();
+  EXPECT_EQ(beats, 2);
+  fake.advance(milliseconds(5000));
+  EXPECT_EQ(beats, 3);
 }
 
-// Live threads of this process, as the kernel counts them.
-std::size_t thread_count() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
-// A joined thread can stay listed for a moment while the system reaps it; one that was never
-// woken stays for its whole hour. Waits up to a second for the count to come down to `limit`.
-std::size_t thread_count_settling_to(std::size_t limit) {
-  std::size_t count = thread_count();
-  for (int i = 0; i < 100 && count > limit; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    count = thread_count();
-  }
-  return count;
-}
-
-// Real sleeps of an hour: a thread that is not woken on stop or restart would still be there.
-TEST(HeartbeatLifetimeTest, ManyStartsAndStopsLeaveAtMostOneThread) {
-  auto state = std::make_shared<WatchHeartbeatState>();
-  auto clock = std::make_shared<SteadySleepClock>();
-  const std::size_t before = thread_count();
+TEST_F(HeartbeatTest, ManyStartsAndStopsLeaveAtMostOneBeatWaiting) {
   for (int i = 0; i < 1000; ++i) {
-    start_watch_heartbeat(state, std::chrono::hours(1), clock, [] {});
+    start(3'600'000);
     if (i % 2 == 0) stop_watch_heartbeat(*state);  // stop/start and restart without a stop alike
-    const std::size_t count = thread_count_settling_to(before + 1);
-    EXPECT_LE(count, before + 1) << "after cycle " << i;
-    if (count > before + 1) break;
+    ASSERT_LE(fake.timers_waiting(), 1U) << "after cycle " << i;
   }
   stop_watch_heartbeat(*state);
-  EXPECT_EQ(thread_count_settling_to(before), before);
+  EXPECT_EQ(fake.timers_waiting(), 0U);
+}
+
+TEST_F(HeartbeatTest, DroppingTheStateCancelsTheWaitingBeat) {
+  start(2000);
+  fake.run_pending();
+  state.reset();
+  fake.advance(milliseconds(10000));
+  EXPECT_EQ(beats, 1);
+  EXPECT_EQ(fake.timers_waiting(), 0U);
 }
 
 TEST(HeartbeatStateTest, StopWithoutStartOnlyMovesTheGeneration) {

@@ -72,6 +72,33 @@ TEST(WorkerPoolTest, TasksRunOffTheCallersThreadAndAllFinishBeforeDestruction) {
   EXPECT_FALSE(on_caller);
 }
 
+// At quit nothing waits for its time: what was queued and what was delayed both run, in deadline
+// order after the queue, and a task submitted afterwards is dropped.
+TEST(WorkerPoolTest, StopRunsQueuedAndDelayedTasksAtOnceThenRefusesMore) {
+  Log log;
+  WorkerPool pool(1);
+  pool.submit_after(2h, [&] { log.add(3); });
+  pool.submit_after(1h, [&] { log.add(2); });
+  pool.submit([&] { log.add(1); });
+  pool.stop();
+  EXPECT_EQ(log.values(), (std::vector<int>{1, 2, 3}));
+  pool.submit([&] { log.add(4); });
+  pool.submit_after(0ms, [&] { log.add(5); });
+  pool.stop();
+  EXPECT_EQ(log.values(), (std::vector<int>{1, 2, 3}));
+}
+
+// A destroyed pool drops what is not due yet: only stop() hurries delayed tasks.
+TEST(WorkerPoolTest, DestructionDropsDelayedTasksThatAreNotDue) {
+  Log log;
+  {
+    WorkerPool pool(1);
+    pool.submit_after(1h, [&] { log.add(2); });
+    pool.submit([&] { log.add(1); });
+  }
+  EXPECT_EQ(log.values(), (std::vector<int>{1}));
+}
+
 // Workers sleep on the earliest deadline while other threads keep growing the timer queue, which
 // reallocates it under them. Meant to be run under AddressSanitizer.
 TEST(WorkerPoolTest, SchedulingTimersFromManyThreadsWhileWorkersWaitIsSafe) {

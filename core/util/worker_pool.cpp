@@ -31,13 +31,15 @@ struct WorkerPool::Impl {
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers;
   std::uint64_t next_order = 0;
   bool stopping = false;
+  bool hurrying = false;  // stop(): every delayed task is due
+  bool joined = false;
   std::vector<std::thread> threads;
 
   void work() {
     std::unique_lock lock(mutex);
     for (;;) {
       const auto now = Clock::now();
-      while (!timers.empty() && timers.top().due <= now) {
+      while (!timers.empty() && (hurrying || timers.top().due <= now)) {
         // priority_queue::top is const; the task is moved out just before the pop discards it.
         ready.push_back(std::move(
             const_cast<Timer&>(timers.top()).task));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
@@ -77,12 +79,29 @@ WorkerPool::~WorkerPool() {
     impl_->stopping = true;
   }
   impl_->wake.notify_all();
-  for (auto& thread : impl_->threads) thread.join();
+  for (auto& thread : impl_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void WorkerPool::stop() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+    impl_->hurrying = true;
+  }
+  impl_->wake.notify_all();
+  for (auto& thread : impl_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+  std::lock_guard lock(impl_->mutex);
+  impl_->joined = true;
 }
 
 void WorkerPool::submit(Task task) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->joined) return;
     impl_->ready.push_back(std::move(task));
   }
   impl_->wake.notify_one();
@@ -91,6 +110,7 @@ void WorkerPool::submit(Task task) {
 void WorkerPool::submit_after(std::chrono::milliseconds delay, Task task) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->joined) return;
     impl_->timers.push(Timer{Clock::now() + delay, impl_->next_order++, std::move(task)});
   }
   // Every idle worker may be waiting for a later deadline; one of them must re-check.

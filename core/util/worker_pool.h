@@ -22,6 +22,11 @@ class WorkerPool {
   // Runs what is queued and due, drops delayed tasks that are not due yet, and joins the threads.
   ~WorkerPool();
 
+  // Ends the pool at quit, once its work was told to cancel: what is queued runs, delayed tasks
+  // run at once instead of at their time (so a cancelled retry cleans up rather than being lost),
+  // and the threads are joined. Later submits are dropped. Safe to call more than once.
+  void stop();
+
   void submit(Task task);
   void submit_after(std::chrono::milliseconds delay, Task task);
 

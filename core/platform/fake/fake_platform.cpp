@@ -66,13 +66,71 @@ int FakePlatform::run_pending() {
     std::function<void()> task;
     {
       std::lock_guard lock(mutex_);
-      if (posted_.empty()) return ran;
-      task = std::move(posted_.front());
-      posted_.pop_front();
+      if (!posted_.empty()) {
+        task = std::move(posted_.front());
+        posted_.pop_front();
+      }
     }
-    task();
+    if (task) {
+      task();
+    } else if (auto timer = take_due_timer(now())) {
+      timer->task->run();
+    } else {
+      return ran;
+    }
     ++ran;
   }
+}
+
+DelayedTask FakePlatform::run_on_main_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto timed = std::make_shared<TimedTask>(std::move(task));
+  {
+    std::lock_guard lock(mutex_);
+    timers_.push_back({now_ + std::max(delay, std::chrono::milliseconds(0)), next_timer_++, timed});
+  }
+  // The handle may outlive the platform: it holds only the task.
+  return DelayedTask([weak = std::weak_ptr(timed)] {
+    if (auto live = weak.lock()) live->cancel();
+  });
+}
+
+std::optional<FakePlatform::Timer> FakePlatform::take_due_timer(std::chrono::milliseconds limit) {
+  std::lock_guard lock(mutex_);
+  // A cancelled timer stays listed until its time; it runs nothing then.
+  auto earliest = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  });
+  if (earliest == timers_.end() || earliest->due > limit) return std::nullopt;
+  Timer timer = std::move(*earliest);
+  timers_.erase(earliest);
+  now_ = std::max(now_, timer.due);
+  return timer;
+}
+
+void FakePlatform::advance(std::chrono::milliseconds by) {
+  std::chrono::milliseconds target;
+  {
+    std::lock_guard lock(mutex_);
+    target = now_ + by;
+  }
+  run_pending();
+  while (auto timer = take_due_timer(target)) {
+    timer->task->run();
+    run_pending();
+  }
+  std::lock_guard lock(mutex_);
+  now_ = target;
+}
+
+std::chrono::milliseconds FakePlatform::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+std::size_t FakePlatform::timers_waiting() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(timers_.begin(), timers_.end(),
+                                                [](const Timer& timer) { return timer.task->pending(); }));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +41,8 @@ class FakePlatform final : public Platform {
 
   void post_to_main(std::function<void()> task) override;
   [[nodiscard]] bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  [[nodiscard]] DelayedTask run_on_main_after(std::chrono::milliseconds delay,
+                                              std::function<void()> task) override;
 
   Result<int> run_process(const std::string& program, const std::vector<std::string>& args) override;
 
@@ -97,8 +101,14 @@ class FakePlatform final : public Platform {
   [[nodiscard]] bool tray_host_present() const override { return tray_host; }
 
   // --- test side ---
-  // Runs posted tasks until none is left; answers how many ran.
+  // Runs posted tasks and timers that are due until none is left; answers how many ran.
   int run_pending();
+  // Moves the main thread's clock on, running each timer at its time and what it posts. Time moves
+  // only here: a timer waits however long the test takes.
+  void advance(std::chrono::milliseconds by);
+  [[nodiscard]] std::chrono::milliseconds now() const;
+  // Timers neither run nor cancelled.
+  [[nodiscard]] std::size_t timers_waiting() const;
   // A call from a page, as the platform would pass it on. Without a document origin the call comes
   // from the top document of the page at `page_url`. The answer is filled in when the reply
   // arrives, which for a worker command is after run_pending().
@@ -202,8 +212,18 @@ class FakePlatform final : public Platform {
   std::vector<CloseRequestHandler> close_request_handlers_;
   WindowKeyHandler window_key_handler_;
   std::deque<PathsAnswer> pending_dialogs_;  // open dialogs, oldest first
-  mutable std::mutex mutex_;                 // guards the two below; every other member is main-thread only
+  struct Timer {
+    std::chrono::milliseconds due;
+    std::uint64_t order;
+    std::shared_ptr<TimedTask> task;
+  };
+  // The earliest timer due by `limit`, taken out of the list.
+  std::optional<Timer> take_due_timer(std::chrono::milliseconds limit);
+  mutable std::mutex mutex_;  // guards the members below; every other member is main-thread only
   std::deque<std::function<void()>> posted_;
+  std::chrono::milliseconds now_{0};
+  std::vector<Timer> timers_;
+  std::uint64_t next_timer_ = 0;
   std::vector<DeliveredEvent> events_;
 };
 

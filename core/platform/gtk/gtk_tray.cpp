@@ -173,25 +173,36 @@ Status GtkTray::set_icon(const std::string& icon_name, const Image& image) {
   return {};
 }
 
-bool tray_host_on_bus() {
-  GError* error = nullptr;
-  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  if (!bus) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kWatcherName),
-                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
-  if (reply == nullptr) {
-    g_clear_error(&error);
-    return false;
-  }
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned != FALSE;
+TrayHostWatch::TrayHostWatch(std::chrono::milliseconds first_answer) {
+  watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                            &TrayHostWatch::on_appeared, &TrayHostWatch::on_vanished, this, nullptr);
+  bool late = false;
+  const guint limit = g_timeout_add(
+      static_cast<guint>(first_answer.count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &late);
+  while (!answered_ && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(limit);
+}
+
+TrayHostWatch::~TrayHostWatch() {
+  g_bus_unwatch_name(watch_);
+}
+
+void TrayHostWatch::on_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+  auto* watch = static_cast<TrayHostWatch*>(self);
+  watch->present_ = true;
+  watch->answered_ = true;
+}
+
+// Also told when there is no session bus at all.
+void TrayHostWatch::on_vanished(GDBusConnection*, const gchar*, gpointer self) {
+  auto* watch = static_cast<TrayHostWatch*>(self);
+  watch->present_ = false;
+  watch->answered_ = true;
 }
 
 Result<Image> decode_png_image(std::span<const std::uint8_t> bytes) {

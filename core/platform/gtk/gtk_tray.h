@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <gio/gio.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,8 +40,30 @@ class GtkTray {
   std::string id_;
 };
 
-// Whether a panel that shows tray icons (a StatusNotifierWatcher) is on the session bus.
-[[nodiscard]] bool tray_host_on_bus();
+// Whether a panel that shows tray icons (a StatusNotifierWatcher) is on the session bus, as the bus
+// tells each time one comes or goes. The icon itself registers again with a panel that comes later.
+class TrayHostWatch {
+ public:
+  // Starts watching and lets the main context run until the bus has answered once, or `first_answer`
+  // has passed: the start of the program needs to know, nothing later waits.
+  explicit TrayHostWatch(std::chrono::milliseconds first_answer);
+  TrayHostWatch(const TrayHostWatch&) = delete;
+  TrayHostWatch& operator=(const TrayHostWatch&) = delete;
+  TrayHostWatch(TrayHostWatch&&) = delete;
+  TrayHostWatch& operator=(TrayHostWatch&&) = delete;
+  ~TrayHostWatch();
+
+  // Any thread.
+  [[nodiscard]] bool present() const { return present_.load(); }
+
+ private:
+  static void on_appeared(GDBusConnection* bus, const gchar* name, const gchar* owner, gpointer self);
+  static void on_vanished(GDBusConnection* bus, const gchar* name, gpointer self);
+
+  std::atomic<bool> present_{false};
+  bool answered_ = false;  // main thread
+  guint watch_ = 0;
+};
 
 [[nodiscard]] Result<Image> decode_png_image(std::span<const std::uint8_t> bytes);
 

@@ -16,28 +16,42 @@ namespace corvella::services {
 
 namespace {
 
-// Requests in flight by the page's id, so that "http.cancel" can reach them.
+// Requests in flight by the page's id, so that "http.cancel" can reach them; at quit all of them.
 class InFlight {
  public:
   std::shared_ptr<std::atomic<bool>> add(const std::string& id) {
-    auto flag = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mutex_);
-    if (!id.empty()) flags_[id] = flag;
+    auto flag = std::make_shared<std::atomic<bool>>(closed_);
+    flags_.emplace(id, flag);
     return flag;
   }
   void remove(const std::string& id, const std::shared_ptr<std::atomic<bool>>& flag) {
     std::lock_guard lock(mutex_);
-    auto it = flags_.find(id);
-    if (it != flags_.end() && it->second == flag) flags_.erase(it);
+    auto [first, last] = flags_.equal_range(id);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == flag) {
+        flags_.erase(it);
+        return;
+      }
+    }
   }
   void cancel(const std::string& id) {
+    if (id.empty()) return;  // a request without an id cannot be named
     std::lock_guard lock(mutex_);
-    if (auto it = flags_.find(id); it != flags_.end()) it->second->store(true);
+    auto [first, last] = flags_.equal_range(id);
+    for (auto it = first; it != last; ++it) it->second->store(true);
+  }
+  // Every request, and every one that comes later.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (auto& [id, flag] : flags_) flag->store(true);
   }
 
  private:
   std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<std::atomic<bool>>> flags_;
+  std::multimap<std::string, std::shared_ptr<std::atomic<bool>>> flags_;
+  bool closed_ = false;
 };
 
 class CollectSink final : public net::ResponseSink {
@@ -86,8 +100,8 @@ bool is_credential(std::string_view name) {
 
 }  // namespace
 
-void register_http_service(bridge::CommandRegistry& registry, net::HttpClientConfig config,
-                           std::span<const std::string_view> allow_list) {
+std::function<void()> register_http_service(bridge::CommandRegistry& registry, net::HttpClientConfig config,
+                                            std::span<const std::string_view> allow_list) {
   auto in_flight = std::make_shared<InFlight>();
   // The page polls the same few hosts every few seconds: its requests keep their connections.
   if (!config.pool) config.pool = net::ConnectionPool::create();
@@ -154,6 +168,7 @@ void register_http_service(bridge::CommandRegistry& registry, net::HttpClientCon
     in_flight->cancel(id.value());
     return bridge::Json(nullptr);
   });
+  return [in_flight] { in_flight->close(); };
 }
 
 }  // namespace corvella::services

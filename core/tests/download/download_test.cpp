@@ -668,6 +668,55 @@ TEST_F(DownloadTest, CancelEndsARunningAndAQueuedDownloadOfThePath) {
   EXPECT_FALSE(downloader->cancel((dir / "In" / "a.txt").string()));
 }
 
+// The quit: cancel everything, then end the pool. A transfer that runs and one that waits out the
+// pause before its next attempt (holding the part it got) both end and leave no temporary file.
+TEST_F(DownloadTest, QuitEndsRunningAndPausedDownloadsAndLeavesNoTemporaryFile) {
+  config.stall_timeout = std::chrono::milliseconds(60000);
+  WorkerPool pool(2);
+  std::promise<void> paused;
+  auto downloader = std::make_shared<Downloader>(
+      config, "corvella.test", [&](std::chrono::milliseconds delay, std::function<void()> task) {
+        if (delay.count() == 0) {
+          pool.submit(std::move(task));
+          return;
+        }
+        pool.submit_after(std::chrono::hours(1), std::move(task));  // a pause the quit must not wait out
+        paused.set_value();
+      });
+  std::promise<std::string> running;
+  std::promise<std::string> pausing;
+  const auto answer = [](std::promise<std::string>& promise) {
+    return [&promise](const Result<DownloadOutcome>& result) {
+      promise.set_value(result.ok() ? "ok" : result.error());
+    };
+  };
+  const fs::path stalled = dir / "In" / "a.txt";
+  const fs::path broken = dir / "In" / "b.txt";
+  DownloadArgs breaks = ranged("size=200000&resets=9&cut=50");
+  breaks.localPath = broken.string();
+  downloader->start(proxied("case=stall"), answer(running));
+  downloader->start(breaks, answer(pausing));
+  paused.get_future().wait();
+  ASSERT_TRUE(fs::exists(temporary_of(broken))) << "the part waits for the next attempt";
+  for (int i = 0; i < 1000 && !fs::exists(temporary_of(stalled)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(temporary_of(stalled)));
+
+  downloader->cancel_all();
+  pool.stop();  // returns only once both have ended; the test's time-out guards a hang
+
+  auto running_answer = running.get_future();
+  auto pausing_answer = pausing.get_future();
+  ASSERT_EQ(running_answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  ASSERT_EQ(pausing_answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(running_answer.get(), "Download cancelled");
+  EXPECT_EQ(pausing_answer.get(), "Download cancelled");
+  for (const fs::path& target : {stalled, broken}) {
+    EXPECT_FALSE(fs::exists(temporary_of(target))) << target;
+    EXPECT_FALSE(fs::exists(target)) << target;
+  }
+}
+
 TEST_F(DownloadTest, AUsersOwnFileIsKeptBesideTheNewOneAndOursIsReplaced) {
   const fs::path target = dir / "In" / "a.txt";
   fs::create_directories(dir / "In");

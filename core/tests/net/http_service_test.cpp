@@ -80,7 +80,7 @@ class HttpServiceTest : public ::testing::Test {
     patterns = {"corvella.test:" + std::to_string(server->port()),
                 "*.corvella.test:" + std::to_string(server->port())};
     views = {patterns[0], patterns[1]};
-    register_http_service(registry, server->client_config(), views);
+    cancel_all = register_http_service(registry, server->client_config(), views);
     fake->set_call_handler(
         [this](const platform::CallOrigin& origin, std::string_view name, std::string_view args,
                platform::ReplyFn reply) { registry.dispatch(origin, name, args, std::move(reply)); });
@@ -103,6 +103,7 @@ class HttpServiceTest : public ::testing::Test {
   bridge::CommandRegistry registry{*fake, pool};
   std::vector<std::string> patterns;
   std::vector<std::string_view> views;
+  std::function<void()> cancel_all;
 };
 
 testing::FaultServer* HttpServiceTest::server = nullptr;
@@ -256,6 +257,30 @@ TEST_F(HttpServiceTest, CancelEndsARequestInFlight) {
   EXPECT_EQ((*pending)->error(), "request cancelled");
   // An unknown id is no error: the request may just have finished.
   EXPECT_TRUE(call("http.cancel", {{"requestId", "long gone"}}).ok());
+}
+
+// The quit: requests with and without an id end, and one that comes after is never sent.
+TEST_F(HttpServiceTest, CancelAllEndsEveryRequestAndRefusesLaterOnes) {
+  const auto stalled = [this](const char* id) {
+    nlohmann::json args{{"url", server->url("www.corvella.test", "/x?case=stall")}};
+    if (*id != '\0') args["requestId"] = id;
+    return fake->call({"main", "corvella://app/index.html"}, "http.fetch", args.dump());
+  };
+  auto named = stalled("slow");
+  auto unnamed = stalled("");
+  const std::size_t sent = server->requests().size();
+  for (int i = 0; i < 1000 && server->requests().size() < sent + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  cancel_all();
+  auto later = stalled("later");
+  for (int i = 0; i < 2000 && !(named->has_value() && unnamed->has_value() && later->has_value()); ++i) {
+    fake->run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const auto& answer : {named, unnamed, later}) {
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ((*answer)->error(), "request cancelled");
+  }
 }
 
 }  // namespace

@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <thread>
 
 #include "platform/fake/fake_platform.h"
 #include "signin/scripts.h"
 #include "signin/signin_window_settings.h"
-#include "support/manual_clock.h"
 
 namespace corvella::signin {
 namespace {
@@ -59,18 +57,13 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(fake->create_window(sign_in_window_settings()).ok());
     window = make_window();
   }
-  void TearDown() override { clock->release_all(); }
-
   std::shared_ptr<SignInWindow> make_window() {
-    auto schedule = [this](milliseconds delay, std::function<void()> task) {
-      scheduled.emplace_back(delay, std::move(task));
-    };
     auto log = [this](const std::string& line) {
       std::lock_guard lock(log_mutex);
       lines.push_back(line);
     };
     return SignInWindow::create(
-        {fake, events, clock, schedule, log},
+        {fake, events, log},
         {kSignInWindowLabel, kApiOrigin, {"members.example.test", "google.com"}, sign_in_window_settings()});
   }
 
@@ -83,14 +76,12 @@ class SignInWindowTest : public ::testing::Test {
     fake->run_pending();
     return answer;
   }
-  // Runs the pause's task, as the worker pool would after it.
+  // Lets the pause between the two navigations pass.
   void end_pause() {
-    ASSERT_EQ(scheduled.size(), 1U);
-    EXPECT_EQ(scheduled.front().first, milliseconds(250));
-    auto task = std::move(scheduled.front().second);
-    scheduled.clear();
-    task();
-    fake->run_pending();
+    const std::size_t before = fake->navigations.size();
+    fake->advance(milliseconds(249));
+    EXPECT_EQ(fake->navigations.size(), before) << "navigated before the pause was over";
+    fake->advance(milliseconds(1));
   }
   // A sign-in attempt whose provider page has loaded.
   void start_attempt() {
@@ -101,14 +92,12 @@ class SignInWindowTest : public ::testing::Test {
     fake->fire_page_load(kSignInWindowLabel, "about:blank");
     fake->fire_page_load(kSignInWindowLabel, kLoginPage);
   }
-  // Waits (in real time, bounded) until a probe thread has asked the main thread for the probe.
-  bool await_probe_evaluation() {
-    for (int i = 0; i < 5000; ++i) {
-      fake->run_pending();
-      if (!fake->evaluations.empty()) return true;
-      std::this_thread::sleep_for(milliseconds(1));
-    }
-    return false;
+  // The probe looks at the page `delay` after its load, not before; answers whether it did.
+  bool probe_after(milliseconds delay) {
+    fake->advance(delay - milliseconds(1));
+    if (!fake->evaluations.empty()) return false;
+    fake->advance(milliseconds(1));
+    return fake->evaluations.size() == 1;
   }
 
   std::vector<FakePlatform::DeliveredEvent> events_named(const std::string& name) const {
@@ -126,8 +115,6 @@ class SignInWindowTest : public ::testing::Test {
 
   std::shared_ptr<FakePlatform> fake = std::make_shared<FakePlatform>();
   std::shared_ptr<bridge::EventBus> events = std::make_shared<bridge::EventBus>(fake);
-  std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
-  std::vector<std::pair<milliseconds, std::function<void()>>> scheduled;
   std::mutex log_mutex;
   std::vector<std::string> lines;
   std::shared_ptr<SignInWindow> window;
@@ -174,7 +161,7 @@ TEST_F(SignInWindowTest, OpenFailuresAnswerTheirTexts) {
   auto reset = open(kLoginPage);
   ASSERT_TRUE(reset->value.has_value());
   EXPECT_EQ(reset->value->error(), "Could not reset sign-in window: load refused");
-  EXPECT_TRUE(scheduled.empty());
+  EXPECT_EQ(fake->timers_waiting(), 0U);
 
   fake->navigate_failure.reset();
   auto second = open(kLoginPage);
@@ -207,7 +194,7 @@ TEST_F(SignInWindowTest, TheBlankPageOfTheResetNeverCountsAsACompletion) {
   fake->fire_page_load(kSignInWindowLabel, captured_address(signed_in()));
   EXPECT_TRUE(logged("[oauth] ignoring completion while popup is resetting"));
   EXPECT_TRUE(events_named(kOAuthMessageEvent).empty());
-  EXPECT_EQ(clock->requested().size(), 0U) << "no probe either";
+  EXPECT_EQ(fake->timers_waiting(), 0U) << "no probe either";
 }
 
 TEST_F(SignInWindowTest, ACapturedResultIsForwardedOnceAlthoughFragmentAndProbeBothDeliverIt) {
@@ -231,10 +218,7 @@ TEST_F(SignInWindowTest, ACapturedResultIsForwardedOnceAlthoughFragmentAndProbeB
   EXPECT_FALSE(visible());
 
   // The callback page's probe, 800 ms later, finds the same result in the blank page.
-  ASSERT_TRUE(clock->await_sleeps(1));
-  EXPECT_EQ(clock->requested().front(), milliseconds(800));
-  clock->advance(milliseconds(800));
-  ASSERT_TRUE(await_probe_evaluation());
+  ASSERT_TRUE(probe_after(milliseconds(800)));
   EXPECT_EQ(fake->evaluations.front().script, payload_probe_script());
   ASSERT_TRUE(fake->answer_evaluation(Json(captured.substr(captured.find('#') + 1)).dump()));
   EXPECT_TRUE(logged("[oauth] skipping duplicate forward to main window"));
@@ -244,10 +228,7 @@ TEST_F(SignInWindowTest, ACapturedResultIsForwardedOnceAlthoughFragmentAndProbeB
 TEST_F(SignInWindowTest, AProbeReadsTheCapturedWrapperFromTheBlankPage) {
   start_attempt();
   fake->fire_page_load(kSignInWindowLabel, "about:blank");
-  ASSERT_TRUE(clock->await_sleeps(1));
-  EXPECT_EQ(clock->requested().front(), milliseconds(150));
-  clock->advance(milliseconds(150));
-  ASSERT_TRUE(await_probe_evaluation());
+  ASSERT_TRUE(probe_after(milliseconds(150)));
   Json wrapper = Json::object();
   wrapper["data"] = Json::parse(R"({"error":{"code":"no-account"}})");
   wrapper["origin"] = "https://www.example.test";
@@ -268,10 +249,7 @@ class EmptyResultTest : public SignInWindowTest, public ::testing::WithParamInte
 TEST_P(EmptyResultTest, IsNotForwardedAndTheBlankPageIsProbed) {
   start_attempt();
   fake->fire_page_load(kSignInWindowLabel, GetParam().address);
-  ASSERT_TRUE(clock->await_sleeps(1));
-  EXPECT_EQ(clock->requested().front(), milliseconds(150));
-  clock->advance(milliseconds(150));
-  ASSERT_TRUE(await_probe_evaluation());
+  ASSERT_TRUE(probe_after(milliseconds(150)));
   fake->answer_evaluation(std::string(GetParam().probe_answer));
   EXPECT_TRUE(logged("[oauth] completion page has no OAuth payload yet"));
   EXPECT_TRUE(events_named(kOAuthMessageEvent).empty());
@@ -287,9 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EmptyResultTest,
 TEST_F(SignInWindowTest, AFailedProbeEvaluationIsLoggedAsNoPayloadYet) {
   start_attempt();
   fake->fire_page_load(kSignInWindowLabel, "about:blank");
-  ASSERT_TRUE(clock->await_sleeps(1));
-  clock->advance(milliseconds(150));
-  ASSERT_TRUE(await_probe_evaluation());
+  ASSERT_TRUE(probe_after(milliseconds(150)));
   fake->answer_evaluation(fail("the page went away"));
   EXPECT_TRUE(logged("[oauth] completion page has no OAuth payload yet"));
 }
@@ -297,12 +273,8 @@ TEST_F(SignInWindowTest, AFailedProbeEvaluationIsLoggedAsNoPayloadYet) {
 TEST_F(SignInWindowTest, AProbeOfAnAttemptThatWasRestartedEndsWithoutLookingAtThePage) {
   start_attempt();
   fake->fire_page_load(kSignInWindowLabel, kCallbackPage);
-  ASSERT_TRUE(clock->await_sleeps(1));
   open(kLoginPage);  // a new attempt while the probe waits
-  clock->advance(milliseconds(800));
-  // Give the probe thread time to finish; it must post nothing.
-  std::this_thread::sleep_for(milliseconds(50));
-  fake->run_pending();
+  fake->advance(milliseconds(800));
   ASSERT_EQ(fake->evaluations.size(), 1U);
   EXPECT_EQ(fake->evaluations.front().script, sign_in_reset_script());
 }
