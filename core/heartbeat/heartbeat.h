@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "heartbeat/clock.h"
+#include "util/clock.h"
 
 namespace corvella {
 

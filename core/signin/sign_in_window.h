@@ -9,10 +9,10 @@
 
 #include "bridge/event_bus.h"
 #include "bridge/reply.h"
-#include "heartbeat/clock.h"
 #include "platform/platform.h"
 #include "signin/page_load.h"
 #include "signin/sign_in_flags.h"
+#include "util/clock.h"
 
 namespace corvella::signin {
 

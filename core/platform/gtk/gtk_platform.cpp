@@ -12,8 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "bridge/access.h"
-#include "embed/embedded_files.h"
+#include "platform/app_origin.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_color_scheme.h"
@@ -34,16 +33,13 @@ namespace corvella::platform::gtk {
 
 namespace {
 
-constexpr const char* kScheme = "corvella";
-constexpr const char* kAppOriginPrefix = "corvella://app";
-
 GdkRGBA to_gdk(const Rgba& color) {
   return GdkRGBA{color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
 }
 
 std::string start_address(const std::string& start_url) {
   // "app:/index.html" names an embedded file.
-  if (start_url.rfind("app:", 0) == 0) return kAppOriginPrefix + start_url.substr(4);
+  if (start_url.rfind("app:", 0) == 0) return kAppOrigin + start_url.substr(4);
   return start_url;
 }
 
@@ -289,12 +285,12 @@ Status GtkPlatform::init() {
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) return fail("cannot create the web context");
 
-  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkPlatform::on_scheme_request, this,
+  webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, &GtkPlatform::on_scheme_request, this,
                                          nullptr);
   auto* security = webkit_web_context_get_security_manager(context_.get());
   // A secure origin gives the page local storage and secure-context APIs like any https page.
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -304,11 +300,11 @@ Status GtkPlatform::init() {
 
   trust_dev_certificate(context_.get(), options_.dev_certificate_pem, options_.dev_certificate_hosts);
 
-  const auto icon = embed::default_window_icon_rgba();
+  const auto icon = options_.window_icon_rgba;
   GBytesPtr bytes(g_bytes_new_static(icon.data(), icon.size()));
   auto pixbuf =
-      adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
-                                      embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
+      adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, options_.window_icon_side,
+                                      options_.window_icon_side, options_.window_icon_side * 4));
   gtk_window_set_default_icon(pixbuf.get());
   // Before any window exists, so that the first page is drawn in the desktop's scheme.
   color_scheme_ = ColorSchemeFollower::start();
@@ -323,7 +319,7 @@ void GtkPlatform::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<Resource> resource;
-  if (resources_ && uri != nullptr && g_str_has_prefix(uri, kAppOriginPrefix) && path != nullptr) {
+  if (resources_ && uri != nullptr && g_str_has_prefix(uri, kAppOrigin) && path != nullptr) {
     resource = resources_(path);
   }
   if (!resource) {
@@ -349,7 +345,7 @@ void GtkPlatform::serve(WebKitURISchemeRequest* request) {
 
 void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
   // Only documents of the embedded files get the handle and the relay.
-  const std::string pattern = std::string(kAppOriginPrefix) + "/*";
+  const std::string pattern = std::string(kAppOrigin) + "/*";
   const char* const allow_list[] = {pattern.c_str(), nullptr};
   auto* handle = webkit_user_script_new(kPageHandleScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
@@ -406,7 +402,7 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
     g_signal_connect(
         record->view, "load-failed",
         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer) -> gboolean {
-          return uri != nullptr && !bridge::is_app_url(uri) ? TRUE : FALSE;
+          return uri != nullptr && !is_app_url(uri) ? TRUE : FALSE;
         }),
         nullptr);
   }
@@ -526,7 +522,7 @@ void GtkPlatform::deliver_event(std::string_view label, std::string_view event,
   if (it == windows_.end() || !it->second->bridge) return;
   // The relay checks the document's origin as well; this spares a foreign page even the call.
   const char* uri = webkit_web_view_get_uri(it->second->view);
-  if (uri == nullptr || !bridge::is_app_url(uri)) return;
+  if (uri == nullptr || !is_app_url(uri)) return;
   const std::string script = "window.__corvellaDeliver && window.__corvellaDeliver(" +
                              nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) +
                              ");";
@@ -609,7 +605,7 @@ gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) return FALSE;
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (uri != nullptr && bridge::is_app_url(uri)) return FALSE;
+    if (uri != nullptr && is_app_url(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -617,7 +613,7 @@ gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
   const std::string address = uri != nullptr ? uri : "";
-  const bool ours = bridge::is_app_url(address);
+  const bool ours = is_app_url(address);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && ours) return FALSE;
   const bool clicked =
       webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&

@@ -8,7 +8,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "heartbeat/clock.h"
+#include "util/clock.h"
 
 namespace corvella::testing {
 

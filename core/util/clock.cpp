@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "heartbeat/clock.h"
+#include "util/clock.h"
 
 #include <condition_variable>
 #include <mutex>
