@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/build_config.h"
+#include "util/build_config.h"
 
 namespace corvella {
 

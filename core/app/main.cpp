@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "download/rules.h"
+#include "embed/embedded_files.h"
 #include "platform/gtk/gtk_instance.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/posix/files.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   options.app_name = identity.name;
   options.app_version = identity.version;
   options.identifier = identity.identifier;
+  options.window_icon_rgba = corvella::embed::default_window_icon_rgba();
+  options.window_icon_side = corvella::embed::kDefaultWindowIconSide;
   options.automation = line->automation;
   options.dev_certificate_pem = corvella::build::dev_server_certificate();
   if (!options.dev_certificate_pem.empty()) {

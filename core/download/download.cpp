@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "download/rules.h"
+#include "net/http_status.h"
 #include "net/text_decode.h"
 #include "platform/posix/files.h"
 #include "platform/posix/process.h"
@@ -260,7 +261,7 @@ void remove_part_file(const DownloadArgs& args) {
 
 std::string status_failure(const net::ResponseHead& head, std::optional<std::string_view> body) {
   std::string text =
-      "Download failed (" + std::to_string(head.status) + " " + std::string(reason_phrase(head.status));
+      "Download failed (" + std::to_string(head.status) + " " + std::string(net::reason_phrase(head.status));
   if (body && !body->empty()) text += " \xE2\x80\x94 " + std::string(*body);  // an em dash between blanks
   return text + ")";
 }

@@ -27,7 +27,4 @@ namespace corvella::download {
 // True when the failure text holds one of the phrases that mark a passing network or server fault.
 [[nodiscard]] bool is_transient_failure(std::string_view text);
 
-// The standard reason phrase of an HTTP status, or "<unknown status code>".
-[[nodiscard]] std::string_view reason_phrase(long status);
-
 }  // namespace corvella::download

@@ -3,12 +3,13 @@
 
 #include <cstdio>
 
-#include "app/build_config.h"
 #include "bridge/access.h"
 #include "net/url.h"
+#include "platform/app_origin.h"
 #include "signin/completion.h"
 #include "signin/scripts.h"
 #include "signin/signin_window_settings.h"
+#include "util/build_config.h"
 
 namespace corvella::signin {
 
@@ -116,7 +117,7 @@ Status SignInWindow::hide() {
 }
 
 void SignInWindow::page_loaded(std::string_view url) {
-  const std::string closing = std::string(bridge::kAppOrigin) + kOfflinePagePath + "?close";
+  const std::string closing = std::string(platform::kAppOrigin) + kOfflinePagePath + "?close";
   if (url.starts_with(closing)) {
     (void)hide();
     close_requested();

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "signin/page_load.h"
 #include "signin/sign_in_flags.h"
+#include "util/clock.h"
 
 namespace corvella::signin {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "signin/signin_window_settings.h"
 
-#include "app/build_config.h"
 #include "signin/scripts.h"
+#include "util/build_config.h"
 
 namespace corvella::signin {
 

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "app/build_config.h"
 #include "bridge/access.h"
 #include "embed/embedded_files.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
+#include "util/build_config.h"
 
 namespace corvella {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tray/tray_menu.h"
 
-#include "app/build_config.h"
+#include "util/build_config.h"
 
 namespace corvella {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bridge/access.h"
+#include "platform/app_origin.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gtk_platform_impl.h"
 
@@ -12,7 +12,7 @@ namespace corvella::platform::gtk {
 
 void GtkPlatform::install_bridge(WebKitUserContentManager* content) {
   // Only documents of the embedded files get the handle and the relay.
-  const std::string pattern = std::string(kAppOriginPrefix) + "/*";
+  const std::string pattern = std::string(kAppOrigin) + "/*";
   const char* const allow_list[] = {pattern.c_str(), nullptr};
   auto* handle = webkit_user_script_new(kPageHandleScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
@@ -33,7 +33,7 @@ void GtkPlatform::deliver_event(std::string_view label, std::string_view event,
   if (it == windows_.end() || !it->second->bridge) return;
   // The relay checks the document's origin as well; this spares a foreign page even the call.
   const char* uri = webkit_web_view_get_uri(it->second->view);
-  if (uri == nullptr || !bridge::is_app_url(uri)) return;
+  if (uri == nullptr || !is_app_url(uri)) return;
   const std::string script = "window.__corvellaDeliver && window.__corvellaDeliver(" +
                              nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) +
                              ");";

@@ -3,7 +3,7 @@
 // could put in their place.
 #include <string>
 
-#include "bridge/access.h"
+#include "platform/app_origin.h"
 #include "platform/gtk/gtk_platform_impl.h"
 
 namespace corvella::platform::gtk {
@@ -14,7 +14,7 @@ void GtkPlatform::guard_navigation(WindowRecord& record) {
   g_signal_connect(
       record.view, "load-failed",
       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer) -> gboolean {
-        return uri != nullptr && !bridge::is_app_url(uri) ? TRUE : FALSE;
+        return uri != nullptr && !is_app_url(uri) ? TRUE : FALSE;
       }),
       nullptr);
 }
@@ -30,7 +30,7 @@ gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) return FALSE;
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (uri != nullptr && bridge::is_app_url(uri)) return FALSE;
+    if (uri != nullptr && is_app_url(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -38,7 +38,7 @@ gboolean GtkPlatform::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
   const std::string address = uri != nullptr ? uri : "";
-  const bool ours = bridge::is_app_url(address);
+  const bool ours = is_app_url(address);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && ours) return FALSE;
   const bool clicked =
       webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "embed/embedded_files.h"
 #include "platform/gtk/gtk_dev_trust.h"
 #include "platform/gtk/gtk_platform_impl.h"
 #include "platform/posix/files.h"
@@ -34,12 +33,12 @@ Status GtkPlatform::init() {
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) return fail("cannot create the web context");
 
-  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkPlatform::on_scheme_request, this,
+  webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, &GtkPlatform::on_scheme_request, this,
                                          nullptr);
   auto* security = webkit_web_context_get_security_manager(context_.get());
   // A secure origin gives the page local storage and secure-context APIs like any https page.
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -49,11 +48,11 @@ Status GtkPlatform::init() {
 
   trust_dev_certificate(context_.get(), options_.dev_certificate_pem, options_.dev_certificate_hosts);
 
-  const auto icon = embed::default_window_icon_rgba();
+  const auto icon = options_.window_icon_rgba;
   GBytesPtr bytes(g_bytes_new_static(icon.data(), icon.size()));
   auto pixbuf =
-      adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, embed::kDefaultWindowIconSide,
-                                      embed::kDefaultWindowIconSide, embed::kDefaultWindowIconSide * 4));
+      adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, options_.window_icon_side,
+                                      options_.window_icon_side, options_.window_icon_side * 4));
   gtk_window_set_default_icon(pixbuf.get());
   // Before any window exists, so that the first page is drawn in the desktop's scheme.
   color_scheme_ = ColorSchemeFollower::start();

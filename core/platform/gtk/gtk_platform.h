@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,9 @@ struct GtkPlatformOptions {
   std::string app_name;
   std::string app_version;
   std::string identifier;  // names the per-user data folder
+  // The windows' default icon, raw RGBA, `window_icon_side` pixels square.
+  std::span<const std::uint8_t> window_icon_rgba;
+  int window_icon_side = 0;
   // Test builds only: let WebKitWebDriver drive the main window.
   bool automation = false;
   // Demo and test builds: the local stand-ins' server certificate, accepted for these hosts.

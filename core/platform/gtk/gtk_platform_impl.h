@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app_origin.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_color_scheme.h"
 #include "platform/gtk/gtk_dialogs.h"
@@ -33,9 +34,6 @@
 #include "platform/posix/process.h"
 
 namespace corvella::platform::gtk {
-
-inline constexpr const char* kScheme = "corvella";
-inline constexpr const char* kAppOriginPrefix = "corvella://app";
 
 // The address a window setting names: "app:<path>" is an embedded file of the program's origin.
 [[nodiscard]] std::string start_address(const std::string& start_url);

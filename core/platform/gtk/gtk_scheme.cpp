@@ -10,7 +10,7 @@ namespace corvella::platform::gtk {
 
 std::string start_address(const std::string& start_url) {
   // "app:/index.html" names an embedded file.
-  if (start_url.rfind("app:", 0) == 0) return kAppOriginPrefix + start_url.substr(4);
+  if (start_url.rfind("app:", 0) == 0) return kAppOrigin + start_url.substr(4);
   return start_url;
 }
 
@@ -22,7 +22,7 @@ void GtkPlatform::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<Resource> resource;
-  if (resources_ && uri != nullptr && g_str_has_prefix(uri, kAppOriginPrefix) && path != nullptr) {
+  if (resources_ && uri != nullptr && g_str_has_prefix(uri, kAppOrigin) && path != nullptr) {
     resource = resources_(path);
   }
   if (!resource) {

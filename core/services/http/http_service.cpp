@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "download/rules.h"
 #include "net/digest.h"
+#include "net/http_status.h"
 #include "net/text_decode.h"
 #include "services/http/allow_list.h"
 
@@ -147,7 +147,7 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
           const auto& head = sink.head();
           bridge::Json response_headers = bridge::Json::array();
           for (const auto& header : head.headers) response_headers.push_back({header.name, header.value});
-          const std::string_view reason = download::reason_phrase(head.status);
+          const std::string_view reason = net::reason_phrase(head.status);
           // An answer the page already holds is not sent again: only its digest says so.
           std::string digest = net::sha256_hex(sink.body());
           const bool unchanged = !known.empty() && digest == known;

@@ -7,6 +7,7 @@
 
 #include "download/download.h"
 #include "download/rules.h"
+#include "net/http_status.h"
 #include "platform/posix/files.h"
 #include "platform/posix/temporaries.h"
 
@@ -113,12 +114,12 @@ TEST(DownloadRulesTest, TransientPhrasesIgnoringCase) {
 }
 
 TEST(DownloadRulesTest, ReasonPhrases) {
-  EXPECT_EQ(reason_phrase(404), "Not Found");
-  EXPECT_EQ(reason_phrase(502), "Bad Gateway");
-  EXPECT_EQ(reason_phrase(503), "Service Unavailable");
-  EXPECT_EQ(reason_phrase(418), "I'm a teapot");
-  EXPECT_EQ(reason_phrase(599), "<unknown status code>");
-  EXPECT_EQ(reason_phrase(0), "<unknown status code>");
+  EXPECT_EQ(net::reason_phrase(404), "Not Found");
+  EXPECT_EQ(net::reason_phrase(502), "Bad Gateway");
+  EXPECT_EQ(net::reason_phrase(503), "Service Unavailable");
+  EXPECT_EQ(net::reason_phrase(418), "I'm a teapot");
+  EXPECT_EQ(net::reason_phrase(599), "<unknown status code>");
+  EXPECT_EQ(net::reason_phrase(0), "<unknown status code>");
 }
 
 TEST(DownloadRulesTest, ServiceAndProxyHosts) {

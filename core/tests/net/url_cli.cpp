@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "net/url.h"
-#include "tests/net/url_known_gaps.h"
+#include "net/url_known_gaps.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "net/url.h"
-#include "tests/net/url_known_gaps.h"
+#include "net/url_known_gaps.h"
 
 namespace corvella::net {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "app/build_config.h"
 #include "support/app_harness.h"
+#include "util/build_config.h"
 
 namespace corvella {
 namespace {
