@@ -23,9 +23,11 @@
 #include "platform/gtk/gtk_notify.h"
 #include "platform/gtk/gtk_secret.h"
 #include "platform/gtk/gtk_signin.h"
+#include "platform/gtk/gtk_signin_address.h"
 #include "platform/gtk/gtk_site_data.h"
 #include "platform/gtk/gtk_sound.h"
 #include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/gtk_window_geometry.h"
 #include "platform/gtk/gtk_window_ops.h"
 #include "platform/posix/files.h"
 #include "platform/posix/process.h"
@@ -123,6 +125,14 @@ class GtkPlatform final : public Platform {
   }
   Status set_window_size(std::string_view label, Size size) override {
     return with_window(label, [size](GtkWindow* window) { set_size(window, size); });
+  }
+  [[nodiscard]] Result<Point> window_position(std::string_view label) const override {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    return frame_position(window);
+  }
+  Status move_window(std::string_view label, Point position) override {
+    return with_window(label, [position](GtkWindow* window) { move_frame(window, position); });
   }
   [[nodiscard]] Result<bool> window_is_maximized(std::string_view label) const override {
     auto* window = find_window(label);
@@ -421,7 +431,12 @@ Status GtkPlatform::create_window(const WindowSettings& settings) {
   limits.min_height = settings.min_size.height;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record->view));
+  if (settings.address_line) {
+    gtk_container_add(GTK_CONTAINER(window), with_address_line(record->view));
+    close_on_keys(window);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record->view));
+  }
 
   if (!settings.maximizable) {
     // Ask the window manager not to offer maximizing; where one does it anyway, undo it.
