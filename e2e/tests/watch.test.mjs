@@ -42,7 +42,7 @@ describe('watching a folder', () => {
   });
 
   it('signs in by code and shows the setup screen at 1020 wide', async () => {
-    assert.equal((await browser.execute(() => window.innerWidth)), 480);
+    assert.equal((await browser.execute(() => window.innerWidth)), 1020);
     await signInByCode(browser);
     await waitFor(async () => (await browser.execute(() => window.innerWidth)) === 1020, 'the setup width');
   });
@@ -69,6 +69,10 @@ describe('watching a folder', () => {
       return labels.includes('Downloader: Active') && labels.includes('1 file downloaded this session');
     }, 'the tray status');
     assert.match(await readTrayTitle(owner), /Active \(1 downloaded\)/);
+    const columns = await browser.execute(
+      () => getComputedStyle(document.querySelector('.monitor__body')).gridTemplateColumns.split(' ').length,
+    );
+    assert.equal(columns, 2, 'the wide window shows the monitor in two columns');
     await browser.saveScreenshot(path.join(artifactsDir, 'monitor.png'));
   });
 
