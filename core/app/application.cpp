@@ -31,12 +31,15 @@ platform::WindowSettings main_window_settings(const AppIdentity& identity, bool 
   settings.label = std::string(bridge::kMainWindowLabel);
   settings.title = std::string(identity.name);
   settings.size = {480, 540};
-  settings.min_size = {320, 380};
+  // Low enough for a small screen at double scale (1024x600 at 2 is 512x300 logical).
+  settings.min_size = {320, 240};
   settings.resizable = true;
   settings.maximizable = false;
   settings.visible = visible;
   settings.focused = visible;
-  settings.background = {255, 255, 255, 255};
+  // Clear, so that the desktop theme's window colour (light or dark) shows until the page draws
+  // its own background, instead of a white flash.
+  settings.background = {0, 0, 0, 0};
   settings.start_url = "app:/index.html";
   settings.bridge = true;
   // Closing hides it first; the close handler then keeps it hidden or ends the program.

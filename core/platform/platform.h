@@ -24,6 +24,13 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
+// A point on the screen in logical pixels.
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 // A screen rectangle in logical pixels.
 struct Rect {
   int x = 0;
@@ -54,6 +61,9 @@ struct WindowSettings {
   std::string user_agent;  // empty: the platform's default
   bool bridge = false;     // inject the page's handle on the core
   bool hide_on_close = false;
+  // A read-only address line with the connection's padlock above the page, as in a browser; Esc
+  // and Ctrl+W then close the window as its close button does.
+  bool address_line = false;
   // Runs in the main frame of every page of the window, before the page's own scripts.
   std::string page_script;
   // Shown instead of the engine's error page when a page cannot load ("app:<path>"; empty: the
@@ -138,10 +148,11 @@ using PathsAnswer = std::function<void(std::optional<std::vector<std::string>> p
 using PathAnswer = std::function<void(std::optional<std::string> path)>;
 
 struct WindowEvent {
-  enum class Kind { focus_changed, resized };
+  enum class Kind { focus_changed, resized, moved };
   Kind kind = Kind::resized;
   bool focused = false;  // focus_changed
   Size size;             // resized: the new inner size in logical pixels
+  Point position;        // moved: the new place of the window's frame
 };
 using WindowEventHandler = std::function<void(std::string_view label, const WindowEvent& event)>;
 // Whether the system has a network connection, told on every change. Main thread.
@@ -219,12 +230,16 @@ class Platform {
   [[nodiscard]] virtual Result<Size> window_inner_size(std::string_view label) const = 0;
   [[nodiscard]] virtual Result<Size> window_outer_size(std::string_view label) const = 0;
   virtual Status set_window_size(std::string_view label, Size size) = 0;
+  // The top-left corner of the window's frame; where the windowing system keeps places to itself
+  // it reads as the origin and a move does nothing.
+  [[nodiscard]] virtual Result<Point> window_position(std::string_view label) const = 0;
+  virtual Status move_window(std::string_view label, Point position) = 0;
   [[nodiscard]] virtual Result<bool> window_is_maximized(std::string_view label) const = 0;
   virtual Status unmaximize_window(std::string_view label) = 0;
   virtual Status show_window(std::string_view label) = 0;
   virtual Status hide_window(std::string_view label) = 0;
   virtual Status focus_window(std::string_view label) = 0;
-  // Focus changes and resizes of every window, on the main thread.
+  // Focus changes, resizes and moves of every window, on the main thread.
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
   // The part of the window's monitor not taken by panels, in logical pixels.
   [[nodiscard]] virtual Result<Rect> window_work_area(std::string_view label) const = 0;

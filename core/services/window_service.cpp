@@ -36,6 +36,23 @@ Result<int> read_side(const Args& args, std::string_view key) {
   return static_cast<int>(*side.value());
 }
 
+// Places are signed (a monitor left of or above the primary one) and bounded like sides.
+Result<int> read_coordinate(const Args& args, std::string_view key) {
+  auto value = args.optional_i64(key);
+  if (!value.ok()) return fail(value.error());
+  if (!value.value().has_value()) return args.invalid(key, "missing required key");
+  const auto limit = static_cast<std::int64_t>(kMaxWindowSide);
+  if (*value.value() < -limit || *value.value() > limit) {
+    return args.invalid(
+        key, "expected a whole number from -" + std::to_string(limit) + " to " + std::to_string(limit));
+  }
+  return static_cast<int>(*value.value());
+}
+
+Json position_answer(const platform::Point& position) {
+  return Json{{"x", position.x}, {"y", position.y}};
+}
+
 }  // namespace
 
 void register_window_service(bridge::CommandRegistry& registry,
@@ -57,6 +74,18 @@ void register_window_service(bridge::CommandRegistry& registry,
     auto height = read_side(args, "height");
     if (!height.ok()) return fail(height.error());
     return null_or_error(platform->set_window_size(kMain, {width.value(), height.value()}));
+  });
+  registry.add_simple("window.position", [platform](const Args&) -> Result<Json> {
+    auto position = platform->window_position(kMain);
+    if (!position.ok()) return fail(position.error());
+    return position_answer(position.value());
+  });
+  registry.add_simple("window.move", [platform](const Args& args) -> Result<Json> {
+    auto x = read_coordinate(args, "x");
+    if (!x.ok()) return fail(x.error());
+    auto y = read_coordinate(args, "y");
+    if (!y.ok()) return fail(y.error());
+    return null_or_error(platform->move_window(kMain, {x.value(), y.value()}));
   });
   registry.add_simple("window.isMaximized", [platform](const Args&) -> Result<Json> {
     auto maximized = platform->window_is_maximized(kMain);
@@ -107,6 +136,9 @@ void register_window_service(bridge::CommandRegistry& registry,
         break;
       case platform::WindowEvent::Kind::resized:
         bus->emit_to(kMain, kWindowResizedEvent, size_answer(event.size));
+        break;
+      case platform::WindowEvent::Kind::moved:
+        bus->emit_to(kMain, kWindowMovedEvent, position_answer(event.position));
         break;
     }
   });

@@ -28,11 +28,11 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesTheMainWindowOnlyAndTheStat
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.title, "Corvella Auto-Downloader");
   EXPECT_EQ(main.size, (platform::Size{480, 540}));
-  EXPECT_EQ(main.min_size, (platform::Size{320, 380}));
+  EXPECT_EQ(main.min_size, (platform::Size{320, 240}));
   EXPECT_FALSE(main.maximizable);
   EXPECT_TRUE(main.resizable && main.visible && main.focused && main.bridge);
   EXPECT_TRUE(main.hide_on_close);  // the close handler then keeps it hidden or ends the program
-  EXPECT_EQ(main.background, (platform::Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(main.background, (platform::Rgba{0, 0, 0, 0}));  // the theme's colour until the page draws
   EXPECT_EQ(main.start_url, "app:/index.html");
   EXPECT_TRUE(main.user_agent.empty());
 

@@ -45,7 +45,8 @@ describe('the program starts, shows its page and answers it', () => {
     assert.equal(await browser.getTitle(), 'Corvella Auto-Downloader');
     assert.match(await browser.getUrl(), /^corvella:\/\/app\//);
     const [width, height] = await browser.execute(() => [window.innerWidth, window.innerHeight]);
-    assert.deepEqual([width, height], [480, 540]);
+    // One size for every screen; the virtual display is large enough for all of it.
+    assert.deepEqual([width, height], [1020, 720]);
     const background = await browser.execute(() => getComputedStyle(document.body).backgroundColor);
     assert.equal(background, 'rgb(255, 255, 255)');
     const logoLoaded = await browser.execute(() =>

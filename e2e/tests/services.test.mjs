@@ -234,7 +234,11 @@ describe('the services the page may call', () => {
     }));
     assert.deepEqual(await invoke(browser, 'window.innerSize'), { value: seen });
     // Signed out, the tray's Stop watching above must not have given the login screen the wide frame.
-    assert.equal(seen.width, 480);
+    assert.equal(seen.width, 1020);
+    assert.ok(
+      (await browser.execute(() => document.querySelector('.frame').getBoundingClientRect().width)) <= 400,
+      'the login screen keeps its narrow column',
+    );
     await browser.execute(() => {
       window.__e2eResized = [];
       window.__corvellaCore.listen('window-resized', (size) => window.__e2eResized.push(size));

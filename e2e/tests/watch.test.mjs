@@ -20,7 +20,7 @@ describe('watching a folder', () => {
   });
 
   it('signs in by code and shows the setup screen at 1020 wide', async () => {
-    assert.equal((await app.browser.execute(() => window.innerWidth)), 480);
+    assert.equal((await app.browser.execute(() => window.innerWidth)), 1020);
     await signInByCode(app.browser);
     await waitFor(async () => (await app.browser.execute(() => window.innerWidth)) === 1020, 'the setup width');
   });
@@ -48,6 +48,10 @@ describe('watching a folder', () => {
       return labels.includes('Downloader: Active') && labels.includes('1 file downloaded this session');
     }, 'the tray status');
     assert.match(await readTrayTitle(owner), /Active \(1 downloaded\)/);
+    const columns = await app.browser.execute(
+      () => getComputedStyle(document.querySelector('.monitor__body')).gridTemplateColumns.split(' ').length,
+    );
+    assert.equal(columns, 2, 'the wide window shows the monitor in two columns');
     await app.browser.saveScreenshot(path.join(artifactsDir, 'monitor.png'));
   });
 

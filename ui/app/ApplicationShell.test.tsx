@@ -126,13 +126,16 @@ async function renderApp() {
 }
 
 describe('start-up', () => {
-  it('shows the login screen at 480 wide on a first run, and says the page is ready', async () => {
+  it('shows the login screen in its narrow column of a centred window, and says the page is ready', async () => {
     expect(ready()).toBeUndefined();
     await renderApp();
     expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
     expect(screen.getByRole('img', { name: 'Corvella' })).toBeTruthy();
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Auto-Downloader');
-    await waitFor(() => expect(win.inner.width).toBe(480));
+    expect(document.querySelector('main')?.className).toBe('frame');
+    // On the fake's 1280x800 work area, with the fake frame's 28 pixels of title bar.
+    expect(win.inner).toEqual({ width: 1020, height: 720 });
+    expect(win.position).toEqual({ x: 130, y: 26 });
     await waitFor(() =>
       expect(trayStatuses()).toContainEqual({ watching: false, sessionCount: 0, signedIn: false }),
     );
@@ -198,18 +201,17 @@ describe('start-up', () => {
     expect(screen.getByRole('alert').textContent).toMatch(/settings file could not be read/);
     expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
   });
-  it('keeps the login screen at 480 wide when a tray stop request comes while signed out', async () => {
+  it('keeps the login screen narrow when a tray stop request comes while signed out', async () => {
     await renderApp();
-    await waitFor(() => expect(win.inner.width).toBe(480));
+    const placings = fake.callsOf('window.setSize').length;
     act(() => {
       fake.fire('tray-stop-request', null);
     });
     await waitFor(() => expect(storedSettings()?.watching).toBe(false));
     await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(screen.getByRole('heading', { name: 'Log in' })).toBeTruthy();
-    expect(fake.callsOf('window.setSize')).not.toContainEqual(
-      expect.objectContaining({ width: 1020 }),
-    );
+    expect(document.querySelector('main')?.className).toBe('frame');
+    expect(fake.callsOf('window.setSize')).toHaveLength(placings);
   });
 });
 
@@ -375,18 +377,17 @@ describe('fitting the monitor', () => {
     win.workArea = { x: 0, y: 0, width: 1366, height: 500 };
     await renderApp();
     await screen.findByRole('heading', { name: 'Watching' });
-    // The page lays nothing out here; a root this tall stands for forty failure rows.
-    const root = document.getElementById('root') ?? document.body;
-    Object.defineProperty(root, 'scrollHeight', { configurable: true, value: 4000 });
+    // The monitor takes the whole width; the fake frame's 28 pixels come off the height.
+    expect(document.querySelector('main')?.className).toBe('frame frame--wide');
+    expect(win.inner).toEqual({ width: 1020, height: 472 });
     const [engine] = running();
-    const before = fake.callsOf('window.setSize').length;
+    const placings = fake.callsOf('window.setSize').length;
     act(() => {
       for (let index = 0; index < 40; index += 1) engine.callbacks.onFailure(failureRow(index));
     });
-    // A re-layout measures, then sets the final size; the fake window's frame adds 28 pixels.
-    await waitFor(() => expect(fake.callsOf('window.setSize').length).toBe(before + 2));
-    const sizes = fake.callsOf('window.setSize').slice(before);
-    expect(sizes.map((size) => size.height)).toEqual([472, 472]);
+    await screen.findByRole('list', { name: /Failed downloads/ });
+    // The window keeps its size; the list scrolls inside it.
+    expect(fake.callsOf('window.setSize')).toHaveLength(placings);
 
     const stop = screen.getByRole('button', { name: 'Stop watching' });
     expect(stop.closest('.screen__footer')).not.toBeNull();

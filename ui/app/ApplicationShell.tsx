@@ -5,7 +5,6 @@ import {
   isCorePresent,
   openLocalPath,
   showInFolder,
-  type WindowSize,
 } from '../platform';
 import { downloadedToday, WAITING_FOR_NETWORK_MESSAGE, type RecentDownload } from '../session';
 import { LoginScreen } from '../screens/LoginScreen';
@@ -14,40 +13,7 @@ import type { RecentDownloadsProps } from '../screens/RecentDownloads';
 import { SetupScreen } from '../screens/SetupScreen';
 import type { AppServices } from './services';
 import { ShellController } from './shell-controller';
-import { innerBounds, WindowSizer, type ScreenName } from './window-sizing';
-
-// A hidden window may draw no frames at all; the measurement then goes on after a short wait.
-const FRAME_WAIT_LIMIT_MS = 200;
-
-function twoFrames(): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, FRAME_WAIT_LIMIT_MS);
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        clearTimeout(timer);
-        resolve();
-      }),
-    );
-  });
-}
-
-// The screens scroll inside their body, so the height they would take unscrolled is added back.
-function contentHeight(): number {
-  let height = document.getElementById('root')?.scrollHeight ?? document.body.scrollHeight;
-  for (const region of document.querySelectorAll('.screen__body')) {
-    height += region.scrollHeight - region.clientHeight;
-  }
-  return height;
-}
-
-async function windowBounds(): Promise<WindowSize> {
-  const [area, inner, outer] = await Promise.all([
-    appWindow.workArea(),
-    appWindow.innerSize(),
-    appWindow.outerSize(),
-  ]);
-  return innerBounds(area, inner, outer);
-}
+import { parsePlace, WindowSizer } from './window-sizing';
 
 // Opening goes through the core, which hands on only paths inside the chosen local folder.
 function recentProps(items: readonly RecentDownload[], root: string): RecentDownloadsProps {
@@ -78,34 +44,41 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         isMaximized: () => appWindow.isMaximized(),
         unmaximize: () => appWindow.unmaximize(),
         innerSize: () => appWindow.innerSize(),
+        outerSize: () => appWindow.outerSize(),
+        position: () => appWindow.position(),
+        workArea: () => appWindow.workArea(),
         setSize: (size) => appWindow.setSize(size),
-        bounds: windowBounds,
-        contentHeight,
-        nextFrames: twoFrames,
+        move: (position) => appWindow.move(position),
+        loadPlace: async () => parsePlace(await services.store.loadWindowPlace()),
+        savePlace: (place) => services.store.saveWindowPlace(place),
       }),
-    [],
+    [services],
   );
 
   const { session } = state;
-  // Sized as drawn below: a signed-out page shows the login screen whatever screen the state names.
-  const shownLogin = session === null || state.settings === null || state.screen === 'login';
-  const screenName: ScreenName = state.loading ? 'loading' : shownLogin ? 'login' : state.screen;
+  const firstScreenShown = !state.loading;
 
   // The page's load signal fires before this script has run; end-to-end tests wait for this mark,
-  // set once the first screen is drawn and the window has its size.
+  // set once the first screen is drawn and the window has its size and place.
   useEffect(() => {
-    const sized = isCorePresent() ? sizer.size(screenName, 'change') : Promise.resolve();
-    if (screenName === 'loading') return;
-    void sized.then(() => {
+    const placed = isCorePresent() ? sizer.place() : Promise.resolve();
+    if (!firstScreenShown) return;
+    void placed.then(() => {
       document.documentElement.dataset.ready = 'true';
     });
-  }, [sizer, screenName]);
+  }, [sizer, firstScreenShown]);
 
   useEffect(() => {
     if (!isCorePresent()) return;
-    const unlisten = appWindow.onResized(() => void sizer.restoreIfMaximized());
+    const remember = () => sizer.remember();
+    const unlistenResized = appWindow.onResized(() => {
+      void sizer.restoreIfMaximized();
+      remember();
+    });
+    const unlistenMoved = appWindow.onMoved(remember);
     return () => {
-      unlisten();
+      unlistenResized();
+      unlistenMoved();
       sizer.cancel();
     };
   }, [sizer]);
@@ -128,15 +101,6 @@ export function ApplicationShell({ services }: { services: AppServices }) {
     };
   }, [controller]);
 
-  const wide = !state.loading && state.screen === 'setup' && session !== null;
-  const relayout = (screen: ScreenName) => () => {
-    if (isCorePresent()) sizer.requestRelayout(screen);
-  };
-  // The monitor is drawn again only when one of its props changes, so they keep their identity
-  // across renders of the shell that leave them as they were.
-  const relayoutMonitor = useCallback(() => {
-    if (isCorePresent()) sizer.requestRelayout('monitor');
-  }, [sizer]);
   const stopWatching = useCallback(() => void controller.onStop(), [controller]);
   const editSettings = useCallback(() => void controller.onEditSettings(), [controller]);
   const localFolder = state.settings === null ? '' : String(state.settings.localFolder);
@@ -144,6 +108,11 @@ export function ApplicationShell({ services }: { services: AppServices }) {
     () => recentProps(state.recent.items, localFolder),
     [state.recent.items, localFolder],
   );
+  const wide =
+    !state.loading &&
+    session !== null &&
+    state.settings !== null &&
+    (state.screen === 'setup' || state.screen === 'monitor');
 
   let body;
   if (state.loading) {
@@ -167,7 +136,6 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         settings={state.settings}
         onSave={controller.onSave}
         onStart={controller.onStart}
-        onRelayout={relayout('setup')}
         services={services.setup}
       />
     );
@@ -187,7 +155,6 @@ export function ApplicationShell({ services }: { services: AppServices }) {
         onClearFailures={controller.onClearFailures}
         onStop={stopWatching}
         onEditSettings={editSettings}
-        onRelayout={relayoutMonitor}
         todayCount={downloadedToday(state.recent, Math.max(now, state.recent.items[0]?.at ?? 0))}
         pausedUntil={state.pausedUntil}
         recent={recent}

@@ -1,90 +1,142 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { WindowSize } from '../platform';
+import type { ScreenArea, WindowPosition, WindowSize } from '../platform';
 import {
-  finalSize,
-  fitSize,
-  innerBounds,
-  measuringHeight,
-  neededHeight,
-  RELAYOUT_DELAY_MS,
+  frameOf,
+  parsePlace,
+  placeWindow,
+  REMEMBER_DELAY_MS,
   WindowSizer,
-  type ScreenName,
   type SizerDeps,
+  type WindowPlace,
 } from './window-sizing';
 
-describe('window heights', () => {
-  it.each<[ScreenName, number, number]>([
-    ['login', 300, 740], // least height 540 + 200
-    ['login', 900, 900], // a taller window is measured as it is
-    ['setup', 500, 720], // 520 + 200 is below the floor of 720
-    ['monitor', 0, 800],
-  ])('%s measured from a window %i high uses %i', (screen, present, expected) => {
-    expect(measuringHeight(screen, present)).toBe(expected);
+const NO_FRAME = { width: 0, height: 0 };
+// A window manager's title bar and borders.
+const FRAME = { width: 2, height: 37 };
+
+describe('placeWindow', () => {
+  // The work areas of small and common screens at scale 1 and 2 (logical pixels), some with a
+  // top panel.
+  const SMALL_2X: ScreenArea = { x: 0, y: 0, width: 512, height: 300 };
+  const LAPTOP_2X: ScreenArea = { x: 0, y: 0, width: 683, height: 384 };
+  const SMALL: ScreenArea = { x: 0, y: 27, width: 1024, height: 573 };
+  const LAPTOP: ScreenArea = { x: 0, y: 27, width: 1366, height: 741 };
+  const FULL_HD: ScreenArea = { x: 0, y: 0, width: 1920, height: 1050 };
+  const RIGHT_MONITOR: ScreenArea = { x: 1920, y: 0, width: 1920, height: 1080 };
+
+  it.each<[string, ScreenArea, WindowSize, WindowPlace]>([
+    [
+      'a large screen: the preferred size, centred',
+      FULL_HD,
+      NO_FRAME,
+      { x: 450, y: 165, width: 1020, height: 720 },
+    ],
+    [
+      'a laptop with a panel: centred below the panel',
+      LAPTOP,
+      FRAME,
+      { x: 172, y: 27, width: 1020, height: 704 },
+    ],
+    [
+      'a small screen: as tall as the work area',
+      SMALL,
+      FRAME,
+      { x: 1, y: 27, width: 1020, height: 536 },
+    ],
+    [
+      'a small screen at scale 2: the whole work area',
+      SMALL_2X,
+      NO_FRAME,
+      { x: 0, y: 0, width: 512, height: 300 },
+    ],
+    ['a laptop at scale 2, framed', LAPTOP_2X, FRAME, { x: 0, y: 0, width: 681, height: 347 }],
+    [
+      'a second monitor: centred on it',
+      RIGHT_MONITOR,
+      NO_FRAME,
+      { x: 2370, y: 180, width: 1020, height: 720 },
+    ],
+  ])('first start on %s', (_case, area, frame, expected) => {
+    const place = placeWindow(area, frame, null);
+    expect(place).toEqual(expected);
+    // The footer is in reach: the whole frame lies on the work area.
+    expect(place.x + place.width + frame.width).toBeLessThanOrEqual(area.x + area.width);
+    expect(place.y + place.height + frame.height).toBeLessThanOrEqual(area.y + area.height);
   });
 
-  it.each<[ScreenName, number, number]>([
-    ['login', 100, 540], // never below the least height
-    ['login', 600.2, 625], // rounded up, plus 24
-    ['monitor', 570, 600],
-    ['setup', 880, 904],
-  ])('%s with content %d needs %i', (screen, content, expected) => {
-    expect(neededHeight(screen, content)).toBe(expected);
-  });
-
-  it.each([
-    ['a change of screen takes the needed height', 'change', 740, 600, 600],
-    ['a re-layout never shrinks below the measured height', 'relayout', 740, 600, 740],
-    ['a re-layout grows to the needed height', 'relayout', 740, 900, 900],
-  ] as const)('%s', (_case, kind, measured, needed, height) => {
-    expect(finalSize('monitor', kind, measured, needed)).toEqual({ width: 480, height });
+  it.each<[string, ScreenArea, WindowPlace, WindowPlace]>([
+    [
+      'a place that fits is kept as it was',
+      FULL_HD,
+      { x: 100, y: 80, width: 800, height: 600 },
+      { x: 100, y: 80, width: 800, height: 600 },
+    ],
+    [
+      'a place on the second monitor is kept there',
+      RIGHT_MONITOR,
+      { x: 2000, y: 50, width: 900, height: 700 },
+      { x: 2000, y: 50, width: 900, height: 700 },
+    ],
+    [
+      'a large window from a large screen shrinks to a small one and stays on it',
+      SMALL_2X,
+      { x: 300, y: 100, width: 1020, height: 720 },
+      { x: 0, y: 0, width: 512, height: 300 },
+    ],
+    [
+      'a window hanging over the right edge is pulled in',
+      LAPTOP,
+      { x: 900, y: 400, width: 800, height: 600 },
+      { x: 566, y: 168, width: 800, height: 600 },
+    ],
+    [
+      'a place left on a monitor that is gone is given up for the middle',
+      LAPTOP,
+      { x: 2400, y: 100, width: 800, height: 600 },
+      { x: 283, y: 97, width: 800, height: 600 },
+    ],
+    [
+      'a tiny stored size grows to the least size',
+      FULL_HD,
+      { x: 100, y: 100, width: 40, height: 20 },
+      { x: 100, y: 100, width: 360, height: 300 },
+    ],
+  ])('%s', (_case, area, stored, expected) => {
+    expect(placeWindow(area, NO_FRAME, stored)).toEqual(expected);
   });
 });
 
-describe('fitting the monitor', () => {
-  it('leaves room for the frame the window manager adds', () => {
-    const area = { x: 0, y: 27, width: 1366, height: 741 };
-    expect(innerBounds(area, { width: 480, height: 600 }, { width: 482, height: 637 })).toEqual({
-      width: 1364,
-      height: 704,
-    });
+describe('stored places', () => {
+  it.each<[string, unknown, WindowPlace | null]>([
+    [
+      'a whole place',
+      { x: -1366, y: 24, width: 900, height: 700 },
+      { x: -1366, y: 24, width: 900, height: 700 },
+    ],
+    ['nothing stored', null, null],
+    ['a size of zero', { x: 0, y: 0, width: 0, height: 700 }, null],
+    ['a fraction', { x: 0.5, y: 0, width: 900, height: 700 }, null],
+    ['a text', { x: '0', y: 0, width: 900, height: 700 }, null],
+    ['a side beyond any screen', { x: 0, y: 0, width: 900, height: 1e9 }, null],
+    ['a missing key', { x: 0, y: 0, width: 900 }, null],
+    ['a list', [0, 0, 900, 700], null],
+  ])('%s', (_case, stored, expected) => {
+    expect(parsePlace(stored)).toEqual(expected);
   });
 
-  it.each<[string, WindowSize, WindowSize | null, WindowSize]>([
-    [
-      'a size that fits stays',
-      { width: 480, height: 600 },
-      { width: 1364, height: 704 },
-      { width: 480, height: 600 },
-    ],
-    [
-      'a tall one is cut',
-      { width: 480, height: 2400 },
-      { width: 1364, height: 704 },
-      { width: 480, height: 704 },
-    ],
-    [
-      'a wide one on a narrow screen is cut',
-      { width: 1020, height: 600 },
-      { width: 800, height: 560 },
-      { width: 800, height: 560 },
-    ],
-    [
-      'without bounds nothing is cut',
-      { width: 480, height: 2400 },
-      null,
-      { width: 480, height: 2400 },
-    ],
-  ])('%s', (_case, size, bounds, fitted) => {
-    expect(fitSize(size, bounds)).toEqual(fitted);
+  it('measures the frame, and no frame where the outer size is the smaller', () => {
+    expect(frameOf({ width: 800, height: 600 }, { width: 802, height: 637 })).toEqual(FRAME);
+    expect(frameOf({ width: 800, height: 600 }, { width: 800, height: 590 })).toEqual(NO_FRAME);
   });
 });
 
 class FakeWindowOps implements SizerDeps {
-  size: WindowSize = { width: 800, height: 300 };
-  limit: WindowSize | Error = { width: 1920, height: 1050 };
+  inner: WindowSize = { width: 480, height: 540 };
+  at: WindowPosition = { x: 0, y: 0 };
+  area: ScreenArea = { x: 0, y: 0, width: 1920, height: 1050 };
   maximized = false;
-  content = 400;
-  sets: WindowSize[] = [];
+  stored: WindowPlace | null = null;
+  saved: WindowPlace[] = [];
   failing = false;
 
   isMaximized = () => Promise.resolve(this.maximized);
@@ -92,17 +144,26 @@ class FakeWindowOps implements SizerDeps {
     this.maximized = false;
     return Promise.resolve();
   };
-  innerSize = () => Promise.resolve(this.size);
+  innerSize = () => Promise.resolve(this.inner);
+  outerSize = () => Promise.resolve(this.inner);
+  position = () => Promise.resolve(this.at);
+  workArea = () =>
+    this.failing
+      ? Promise.reject(new Error('no window labelled main'))
+      : Promise.resolve(this.area);
   setSize = (size: WindowSize) => {
-    if (this.failing) return Promise.reject(new Error('no window'));
-    this.sets.push(size);
-    this.size = size;
+    this.inner = size;
     return Promise.resolve();
   };
-  bounds = () =>
-    this.limit instanceof Error ? Promise.reject(this.limit) : Promise.resolve(this.limit);
-  contentHeight = () => this.content;
-  nextFrames = () => Promise.resolve();
+  move = (position: WindowPosition) => {
+    this.at = position;
+    return Promise.resolve();
+  };
+  loadPlace = () => Promise.resolve(this.stored);
+  savePlace = (place: WindowPlace) => {
+    this.saved.push(place);
+    return Promise.resolve();
+  };
 }
 
 afterEach(() => {
@@ -110,78 +171,52 @@ afterEach(() => {
 });
 
 describe('WindowSizer', () => {
-  it('restores a maximised window, measures at a tall size, then sets the needed size', async () => {
+  it('places once: later screens keep the size and place the user gave the window', async () => {
     const ops = new FakeWindowOps();
     ops.maximized = true;
-    ops.content = 1000;
-    await new WindowSizer(ops).size('setup', 'change');
+    const sizer = new WindowSizer(ops);
+    await sizer.place();
     expect(ops.maximized).toBe(false);
-    expect(ops.sets).toEqual([
-      { width: 1020, height: 720 },
-      { width: 1020, height: 1024 },
-    ]);
+    expect({ ...ops.at, ...ops.inner }).toEqual({ x: 450, y: 165, width: 1020, height: 720 });
+    ops.inner = { width: 700, height: 500 };
+    ops.at = { x: 10, y: 10 };
+    await sizer.place();
+    expect({ ...ops.at, ...ops.inner }).toEqual({ x: 10, y: 10, width: 700, height: 500 });
   });
 
-  it.each([
-    ['at its size already: left alone', { width: 480, height: 540 }, 300, []],
-    [
-      'too short for its content: one step',
-      { width: 480, height: 540 },
-      600,
-      [{ width: 480, height: 624 }],
-    ],
-    [
-      'too wide: one step to its size',
-      { width: 1020, height: 720 },
-      300,
-      [{ width: 480, height: 540 }],
-    ],
-  ] as const)('sizes the login screen in place, %s', async (_case, present, content, sets) => {
+  it('puts the window back where it was at the last run', async () => {
     const ops = new FakeWindowOps();
-    ops.size = present;
-    ops.content = content;
-    await new WindowSizer(ops).size('login', 'change');
-    expect(ops.sets).toEqual(sets);
+    ops.stored = { x: 30, y: 40, width: 900, height: 650 };
+    await new WindowSizer(ops).place();
+    expect({ ...ops.at, ...ops.inner }).toEqual(ops.stored);
   });
 
-  it('runs only the last of several re-layout requests, 80 ms after it', async () => {
+  it('stores the place once moves and resizes settle, but not a maximised window', async () => {
     vi.useFakeTimers();
     const ops = new FakeWindowOps();
     const sizer = new WindowSizer(ops);
-    sizer.requestRelayout('setup');
-    await vi.advanceTimersByTimeAsync(RELAYOUT_DELAY_MS - 1);
-    sizer.requestRelayout('monitor');
-    await vi.advanceTimersByTimeAsync(RELAYOUT_DELAY_MS - 1);
-    expect(ops.sets).toEqual([]);
+    sizer.remember(); // before placing: the placing's own events are no choice of the user
+    await sizer.place();
+    ops.at = { x: 200, y: 100 };
+    sizer.remember();
+    await vi.advanceTimersByTimeAsync(REMEMBER_DELAY_MS - 1);
+    ops.inner = { width: 800, height: 600 };
+    sizer.remember();
+    await vi.advanceTimersByTimeAsync(REMEMBER_DELAY_MS - 1);
+    expect(ops.saved).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(ops.sets.map((size) => size.width)).toEqual([480, 480]);
-    expect(ops.size.height).toBe(800); // the measured height; the window never shrinks on a re-layout
+    expect(ops.saved).toEqual([{ x: 200, y: 100, width: 800, height: 600 }]);
+
+    ops.maximized = true;
+    sizer.remember();
+    await vi.advanceTimersByTimeAsync(REMEMBER_DELAY_MS);
+    expect(ops.saved).toHaveLength(1);
   });
 
-  it('keeps a tall failure list on a short work area within the monitor', async () => {
-    const ops = new FakeWindowOps();
-    ops.limit = { width: 1364, height: 560 };
-    ops.content = 3000;
-    await new WindowSizer(ops).size('monitor', 'change');
-    expect(ops.sets).toEqual([
-      { width: 480, height: 560 },
-      { width: 480, height: 560 },
-    ]);
-    await new WindowSizer(ops).size('monitor', 'relayout');
-    expect(ops.size).toEqual({ width: 480, height: 560 });
-  });
-
-  it('sizes as before when the work area cannot be had', async () => {
-    const ops = new FakeWindowOps();
-    ops.limit = new Error('no window labelled main');
-    ops.content = 3000;
-    await new WindowSizer(ops).size('monitor', 'change');
-    expect(ops.size).toEqual({ width: 480, height: 3024 });
-  });
-
-  it('ignores a window that refuses to change size', async () => {
+  it('leaves the window as it is when the core cannot tell the work area', async () => {
     const ops = new FakeWindowOps();
     ops.failing = true;
-    await expect(new WindowSizer(ops).size('login', 'change')).resolves.toBeUndefined();
+    await expect(new WindowSizer(ops).place()).resolves.toBeUndefined();
+    expect(ops.inner).toEqual({ width: 480, height: 540 });
   });
 });

@@ -1,62 +1,104 @@
-import type { ScreenArea, WindowSize } from '../platform';
+import type { ScreenArea, WindowPosition, WindowSize } from '../platform';
 
 export type ScreenName = 'loading' | 'login' | 'setup' | 'monitor';
 
-export const SCREEN_SIZES: Readonly<Record<ScreenName, { width: number; leastHeight: number }>> = {
-  loading: { width: 480, leastHeight: 540 },
-  login: { width: 480, leastHeight: 540 },
-  monitor: { width: 480, leastHeight: 600 },
-  setup: { width: 1020, leastHeight: 520 },
-};
-
 /**
- * Screens whose layout does not depend on the window's height: they are measured as they are, so
- * the first screen draws at the size the window was made with instead of growing and shrinking.
+ * Where the window was and how large its content was: the frame's top-left corner and the inner
+ * size, in logical pixels. Kept across restarts.
  */
-export const MEASURED_IN_PLACE: ReadonlySet<ScreenName> = new Set<ScreenName>(['loading', 'login']);
-
-/** The window is this tall at least while the page is measured, so the content can spread out. */
-export const MEASURE_FLOOR = 720;
-export const RELAYOUT_DELAY_MS = 80;
-
-/** The height at which the page is measured. */
-export function measuringHeight(screen: ScreenName, presentHeight: number): number {
-  return Math.max(presentHeight, SCREEN_SIZES[screen].leastHeight + 200, MEASURE_FLOOR);
+export interface WindowPlace {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
 }
 
-/** The height the content needs, never less than the screen's least height. */
-export function neededHeight(screen: ScreenName, contentHeight: number): number {
-  return Math.max(Math.ceil(contentHeight) + 24, SCREEN_SIZES[screen].leastHeight);
+/** Wide enough for the setup screen's two columns and the monitor's two columns. */
+export const PREFERRED_SIZE: Readonly<WindowSize> = { width: 1020, height: 720 };
+/** Below this a stored size is not taken as it is; a smaller work area still wins. */
+export const LEAST_SIZE: Readonly<WindowSize> = { width: 360, height: 300 };
+export const REMEMBER_DELAY_MS = 500;
+
+// Larger than any screen: a stored value beyond it is damage, not a place.
+const LARGEST_COORDINATE = 32767;
+
+function isWhole(value: unknown, least: number): value is number {
+  return (
+    typeof value === 'number' &&
+    Number.isInteger(value) &&
+    value >= least &&
+    value <= LARGEST_COORDINATE
+  );
 }
 
-/**
- * The final size. A re-layout of the same screen never shrinks the window below the measuring
- * height, so content that grows while the user works does not make the window jump back.
- */
-export function finalSize(
-  screen: ScreenName,
-  kind: 'change' | 'relayout',
-  measured: number,
-  needed: number,
-): WindowSize {
-  const { width } = SCREEN_SIZES[screen];
-  return { width, height: kind === 'change' ? needed : Math.max(measured, needed) };
+/** A stored place, or null when there is none or it is damaged. */
+export function parsePlace(value: unknown): WindowPlace | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { x, y, width, height } = value as Record<string, unknown>;
+  if (!isWhole(x, -LARGEST_COORDINATE) || !isWhole(y, -LARGEST_COORDINATE)) return null;
+  if (!isWhole(width, 1) || !isWhole(height, 1)) return null;
+  return { x, y, width, height };
 }
 
-/** The largest inner size that fits the work area, given the frame the window manager adds. */
-export function innerBounds(area: ScreenArea, inner: WindowSize, outer: WindowSize): WindowSize {
+/** What the window manager adds around the content. */
+export function frameOf(inner: WindowSize, outer: WindowSize): WindowSize {
   return {
-    width: Math.max(1, area.width - Math.max(0, outer.width - inner.width)),
-    height: Math.max(1, area.height - Math.max(0, outer.height - inner.height)),
+    width: Math.max(0, outer.width - inner.width),
+    height: Math.max(0, outer.height - inner.height),
   };
 }
 
-/** The size cut to the bounds, when they are known: the window never outgrows its monitor. */
-export function fitSize(size: WindowSize, bounds: WindowSize | null): WindowSize {
-  if (bounds === null) return size;
+function clamp(value: number, least: number, most: number): number {
+  return Math.min(Math.max(value, least), most);
+}
+
+function side(wanted: number, least: number, room: number): number {
+  return clamp(Math.round(wanted), Math.min(least, room), room);
+}
+
+/**
+ * Where the window goes and how large it is. The size is the stored one or the preferred one,
+ * cut to the work area less the frame, so that the footer stays on screen at any scale. A stored
+ * place whose middle is still on this work area is kept (pulled in where it hangs over an edge);
+ * otherwise, and the first time, the window is centred.
+ */
+export function placeWindow(
+  area: ScreenArea,
+  frame: WindowSize,
+  stored: WindowPlace | null,
+): WindowPlace {
+  const room = {
+    width: Math.max(1, area.width - frame.width),
+    height: Math.max(1, area.height - frame.height),
+  };
+  const wanted = stored ?? PREFERRED_SIZE;
+  const width = side(wanted.width, LEAST_SIZE.width, room.width);
+  const height = side(wanted.height, LEAST_SIZE.height, room.height);
+  const outer = { width: width + frame.width, height: height + frame.height };
+  const right = area.x + area.width - outer.width;
+  const bottom = area.y + area.height - outer.height;
+  if (stored !== null) {
+    const middleX = stored.x + (stored.width + frame.width) / 2;
+    const middleY = stored.y + (stored.height + frame.height) / 2;
+    const onArea =
+      middleX >= area.x &&
+      middleX < area.x + area.width &&
+      middleY >= area.y &&
+      middleY < area.y + area.height;
+    if (onArea) {
+      return {
+        x: clamp(stored.x, area.x, right),
+        y: clamp(stored.y, area.y, bottom),
+        width,
+        height,
+      };
+    }
+  }
   return {
-    width: Math.min(size.width, bounds.width),
-    height: Math.min(size.height, bounds.height),
+    x: area.x + Math.max(0, Math.floor((area.width - outer.width) / 2)),
+    y: area.y + Math.max(0, Math.floor((area.height - outer.height) / 2)),
+    width,
+    height,
   };
 }
 
@@ -64,59 +106,74 @@ export interface SizerDeps {
   isMaximized(): Promise<boolean>;
   unmaximize(): Promise<void>;
   innerSize(): Promise<WindowSize>;
+  outerSize(): Promise<WindowSize>;
+  position(): Promise<WindowPosition>;
+  workArea(): Promise<ScreenArea>;
   setSize(size: WindowSize): Promise<void>;
-  /** The largest inner size that fits the monitor's work area. */
-  bounds(): Promise<WindowSize>;
-  /** Full height of the page's content, in CSS pixels. */
-  contentHeight(): number;
-  /** Resolves once the page has been laid out and drawn at the new size. */
-  nextFrames(): Promise<void>;
+  move(position: WindowPosition): Promise<void>;
+  loadPlace(): Promise<WindowPlace | null>;
+  savePlace(place: WindowPlace): Promise<void>;
 }
 
-/** Sizes the main window to the screen it shows. Every failure is ignored: sizing is cosmetic. */
+/**
+ * Gives the main window one size for every screen, placed once at start: where it was last time
+ * or centred. Later moves and resizes by the user are remembered. Every failure is ignored:
+ * placing is cosmetic.
+ */
 export class WindowSizer {
   readonly #deps: SizerDeps;
+  #placed: Promise<void> | undefined;
   #pending: ReturnType<typeof setTimeout> | undefined;
 
   constructor(deps: SizerDeps) {
     this.#deps = deps;
   }
 
-  async size(screen: ScreenName, kind: 'change' | 'relayout'): Promise<void> {
+  /** Places the window the first time it is called; later calls wait for that same placing. */
+  place(): Promise<void> {
+    this.#placed ??= this.#place();
+    return this.#placed;
+  }
+
+  async #place(): Promise<void> {
     const deps = this.#deps;
     try {
       if (await deps.isMaximized()) await deps.unmaximize();
-      const { width } = SCREEN_SIZES[screen];
-      const present = await deps.innerSize();
-      // Without a work area the window is sized as if the monitor had no end.
-      const bounds = await deps.bounds().catch(() => null);
-      if (MEASURED_IN_PLACE.has(screen)) {
-        const needed = fitSize(
-          { width, height: neededHeight(screen, deps.contentHeight()) },
-          bounds,
-        );
-        if (present.width !== needed.width || present.height !== needed.height) {
-          await deps.setSize(needed);
-        }
-        return;
-      }
-      const measured = fitSize({ width, height: measuringHeight(screen, present.height) }, bounds);
-      await deps.setSize(measured);
-      await deps.nextFrames();
-      const needed = neededHeight(screen, deps.contentHeight());
-      await deps.setSize(fitSize(finalSize(screen, kind, measured.height, needed), bounds));
+      const stored = await deps.loadPlace().catch(() => null);
+      const [area, inner, outer] = await Promise.all([
+        deps.workArea(),
+        deps.innerSize(),
+        deps.outerSize(),
+      ]);
+      const place = placeWindow(area, frameOf(inner, outer), stored);
+      await deps.setSize({ width: place.width, height: place.height });
+      await deps.move({ x: place.x, y: place.y });
     } catch {
-      // The window keeps whatever size it has.
+      // The window keeps whatever size and place it has.
     }
   }
 
-  /** Debounced: each request replaces a pending one. */
-  requestRelayout(screen: ScreenName): void {
-    this.cancel();
+  /** Debounced: after a move or resize settles, the window's place is stored. */
+  remember(): void {
+    if (this.#placed === undefined) return;
+    if (this.#pending !== undefined) clearTimeout(this.#pending);
     this.#pending = setTimeout(() => {
       this.#pending = undefined;
-      void this.size(screen, 'relayout');
-    }, RELAYOUT_DELAY_MS);
+      void this.#store();
+    }, REMEMBER_DELAY_MS);
+  }
+
+  async #store(): Promise<void> {
+    const deps = this.#deps;
+    try {
+      await this.#placed;
+      // A maximised window says nothing about the size the user wants back.
+      if (await deps.isMaximized()) return;
+      const [size, position] = await Promise.all([deps.innerSize(), deps.position()]);
+      await deps.savePlace({ ...position, ...size });
+    } catch {
+      // The place is remembered at the next move.
+    }
   }
 
   /** The window is never left maximised. */

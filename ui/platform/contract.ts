@@ -93,6 +93,12 @@ export interface WindowSize {
   height: number;
 }
 
+/** The top-left corner of a window's frame, in logical pixels. */
+export interface WindowPosition {
+  x: number;
+  y: number;
+}
+
 /** A screen rectangle in logical pixels. */
 export interface ScreenArea {
   x: number;
@@ -187,6 +193,9 @@ export interface CoreCommands {
   'window.innerSize': Row<NoArgs, WindowSize>;
   'window.outerSize': Row<NoArgs, WindowSize>;
   'window.setSize': Row<WindowSize, null>;
+  'window.position': Row<NoArgs, WindowPosition>;
+  /** A request: windowing systems that keep places to themselves ignore it. */
+  'window.move': Row<WindowPosition, null>;
   'window.isMaximized': Row<NoArgs, boolean>;
   /** The work area of the monitor the main window is on. */
   'window.workArea': Row<NoArgs, ScreenArea>;
@@ -212,6 +221,7 @@ export interface CoreEvents {
   'memberstack-oauth-cancelled': null;
   'window-focus-changed': { focused: boolean };
   'window-resized': WindowSize;
+  'window-moved': WindowPosition;
   'network-changed': { online: boolean };
   'download-progress': DownloadProgress;
 }

@@ -345,6 +345,7 @@ export class FakeDialogs {
 /** The calling window. */
 export class FakeWindow {
   inner: WindowSize = { width: 800, height: 600 };
+  position = { x: 0, y: 0 };
   workArea = { x: 0, y: 0, width: 1280, height: 800 };
   maximized = false;
   visible = true;
@@ -364,6 +365,11 @@ export class FakeWindow {
       }))
       .answer('window.setSize', (size) => {
         this.inner = { width: size.width, height: size.height };
+        return null;
+      })
+      .answer('window.position', () => this.position)
+      .answer('window.move', (position) => {
+        this.position = { x: position.x, y: position.y };
         return null;
       })
       .answer('window.isMaximized', () => this.maximized)

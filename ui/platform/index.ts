@@ -40,5 +40,6 @@ export type {
   ScreenArea,
   StoreLoadResult,
   TrayStatus,
+  WindowPosition,
   WindowSize,
 } from './contract';

@@ -1,4 +1,4 @@
-import type { ScreenArea, WindowSize } from './contract';
+import type { ScreenArea, WindowPosition, WindowSize } from './contract';
 import { invoke, listen } from './core';
 
 /** The window that shows this page; sizes are in logical pixels. */
@@ -11,6 +11,12 @@ export const appWindow = {
   },
   async setSize(size: WindowSize): Promise<void> {
     await invoke('window.setSize', { width: size.width, height: size.height });
+  },
+  position(): Promise<WindowPosition> {
+    return invoke('window.position');
+  },
+  async move(position: WindowPosition): Promise<void> {
+    await invoke('window.move', { x: position.x, y: position.y });
   },
   workArea(): Promise<ScreenArea> {
     return invoke('window.workArea');
@@ -41,5 +47,8 @@ export const appWindow = {
   },
   onResized(handler: (size: WindowSize) => void): () => void {
     return listen('window-resized', handler);
+  },
+  onMoved(handler: (position: WindowPosition) => void): () => void {
+    return listen('window-moved', handler);
   },
 };

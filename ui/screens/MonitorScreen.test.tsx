@@ -39,7 +39,6 @@ function renderMonitor(props: Partial<MonitorScreenProps> = {}) {
     onClearFailures: vi.fn(),
     onStop: vi.fn(),
     onEditSettings: vi.fn(),
-    onRelayout: vi.fn(),
     ...props,
   };
   return { ...render(<MonitorScreen {...all} />), props: all };
@@ -123,17 +122,6 @@ describe('MonitorScreen', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Stop watching' }));
     expect(props.onEditSettings).toHaveBeenCalledOnce();
     expect(props.onStop).toHaveBeenCalledOnce();
-  });
-
-  it('asks for a re-layout when what takes room changes, not on every redraw', () => {
-    const { props, rerender } = renderMonitor();
-    expect(props.onRelayout).toHaveBeenCalledTimes(1);
-    rerender(<MonitorScreen {...props} />);
-    expect(props.onRelayout).toHaveBeenCalledTimes(1);
-    rerender(<MonitorScreen {...props} failures={[failure({})]} />);
-    expect(props.onRelayout).toHaveBeenCalledTimes(2);
-    rerender(<MonitorScreen {...props} failures={[failure({})]} remoteFileCount={4} />);
-    expect(props.onRelayout).toHaveBeenCalledTimes(3);
   });
 
   it('lists running downloads with an accessible progress bar, and nothing when none runs', () => {

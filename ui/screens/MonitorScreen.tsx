@@ -1,4 +1,4 @@
-import { memo, useEffect } from 'react';
+import { memo } from 'react';
 import type { WatchSettings } from '../session';
 import { shownName } from '../storage';
 import {
@@ -39,7 +39,6 @@ export interface MonitorScreenProps {
   onClearFailures: () => void;
   onStop: () => void;
   onEditSettings: () => void;
-  onRelayout: () => void;
   /** Files that arrived, newest first; the list is left out without these. */
   recent?: RecentDownloadsProps;
   /** Files downloaded today (local date); the session's count stands in without it. */
@@ -63,29 +62,10 @@ export const MonitorScreen = memo(function MonitorScreen({
   onClearFailures,
   onStop,
   onEditSettings,
-  onRelayout,
   recent,
   todayCount,
   pausedUntil = null,
 }: MonitorScreenProps) {
-  const lastAt = lastDownload?.at ?? null;
-  const outageShown = outage !== null;
-  useEffect(() => {
-    onRelayout();
-    // Only a change in what takes room asks for a new window height.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [
-    failures.length,
-    lastAt,
-    remoteFileCount,
-    sessionCount,
-    transfers.length,
-    outageShown,
-    treeLimit,
-    leftAlone,
-    recent?.items.length,
-  ]);
-
   return (
     <div className="screen monitor">
       <div className="screen__body monitor__body">

@@ -27,7 +27,6 @@ let folders: Map<string, string[]>;
 let services: { [K in keyof SetupServices]: ReturnType<typeof vi.fn> } & SetupServices;
 let onSave: ReturnType<typeof vi.fn<(settings: WatchSettings) => Promise<void>>>;
 let onStart: ReturnType<typeof vi.fn<(settings: WatchSettings) => Promise<void>>>;
-let onRelayout: ReturnType<typeof vi.fn<() => void>>;
 
 beforeEach(() => {
   folders = new Map([
@@ -54,11 +53,10 @@ beforeEach(() => {
   };
   onSave = vi.fn(() => Promise.resolve());
   onStart = vi.fn(() => Promise.resolve());
-  onRelayout = vi.fn();
 });
 
 function renderSetup(settings: WatchSettings = SETTINGS, session: Session = SESSION) {
-  const props = { settings, onSave, onStart, onRelayout, services };
+  const props = { settings, onSave, onStart, services };
   const view = render(<SetupScreen session={session} {...props} />);
   return {
     ...view,
@@ -76,7 +74,7 @@ async function opened() {
 }
 
 describe('SetupScreen, folder tree', () => {
-  it('lists the root at opening, folders only, sorted, and asks for a re-layout', async () => {
+  it('lists the root at opening, folders only, sorted', async () => {
     renderSetup();
     await opened();
     const names = within(screen.getByRole('tree', { name: 'Storage folders' }))
@@ -86,7 +84,6 @@ describe('SetupScreen, folder tree', () => {
     expect(item('Storage').getAttribute('aria-expanded')).toBe('true');
     expect(item('Archive').getAttribute('aria-expanded')).toBe('false');
     expect(item('Archive').getAttribute('aria-level')).toBe('2');
-    expect(onRelayout).toHaveBeenCalled();
   });
 
   it('shows "No subfolders" under an empty folder and hides its toggle', async () => {

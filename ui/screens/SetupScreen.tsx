@@ -40,7 +40,6 @@ export interface SetupScreenProps {
   settings: WatchSettings;
   onSave: (settings: WatchSettings) => Promise<void>;
   onStart: (settings: WatchSettings) => Promise<void>;
-  onRelayout: () => void;
   services: SetupServices;
 }
 
@@ -59,14 +58,7 @@ function withFolderInStorage(settings: WatchSettings): WatchSettings {
 /** An error of the last action; a validation error is shown only while it is still true. */
 type ActionError = { text: string; validation: boolean };
 
-export function SetupScreen({
-  session,
-  settings,
-  onSave,
-  onStart,
-  onRelayout,
-  services,
-}: SetupScreenProps) {
+export function SetupScreen({ session, settings, onSave, onStart, services }: SetupScreenProps) {
   // Later changes of the shell's settings do not reach the copy the user is editing.
   const [draft, setDraft] = useState<WatchSettings>(() => withFolderInStorage(settings));
   const [actionError, setError] = useState<ActionError | null>(null);
@@ -98,9 +90,9 @@ export function SetupScreen({
 
   // Listings answered for an earlier tree (another server or user) are dropped.
   const generation = useRef(0);
-  const latest = useRef({ session, services, onRelayout, tree });
+  const latest = useRef({ session, services, tree });
   useLayoutEffect(() => {
-    latest.current = { session, services, onRelayout, tree };
+    latest.current = { session, services, tree };
   });
 
   function loadChildren(path: string): Promise<void> {
@@ -119,7 +111,6 @@ export function SetupScreen({
       setTree((now) =>
         updateNode(now, path, (node) => ({ ...node, children, loaded: true, loading: false })),
       );
-      latest.current.onRelayout();
     } catch (failure) {
       if (started !== generation.current) return;
       setTreeError(failureText(failure, SETUP_TEXT.loadFailed));
@@ -155,7 +146,6 @@ export function SetupScreen({
       setExpanded((now) => new Set(now).add(node.path));
       if (!node.loaded && !node.loading) void loadChildren(node.path);
     }
-    onRelayout();
   }
 
   function select(node: FolderNode): void {

@@ -8,6 +8,7 @@ export const MAX_PERSISTED_SEEN = 2000;
 const SETTINGS_KEY = 'appSettings';
 const LEGACY_SESSION_KEY = 'session';
 const RECENT_KEY = 'recentDownloads';
+const WINDOW_PLACE_KEY = 'windowPlace';
 
 export const DEFAULT_SETTINGS: Readonly<WatchSettings> = Object.freeze({
   watchFolder: '/Storage',
@@ -209,6 +210,23 @@ export class SettingsStore {
   async saveRecent(log: RecentLog): Promise<void> {
     const store = await this.#store;
     await store.set(RECENT_KEY, log);
+    await store.save();
+  }
+
+  /** Where the main window was, as stored; the caller judges it. */
+  async loadWindowPlace(): Promise<unknown> {
+    const store = await this.#store;
+    return store.get(WINDOW_PLACE_KEY);
+  }
+
+  async saveWindowPlace(place: {
+    x: number;
+    y: number;
+    width: number;
+    height: number;
+  }): Promise<void> {
+    const store = await this.#store;
+    await store.set(WINDOW_PLACE_KEY, place);
     await store.save();
   }
 }

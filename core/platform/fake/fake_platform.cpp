@@ -224,6 +224,19 @@ Status FakePlatform::focus_window(std::string_view label) {
   return {};
 }
 
+Result<Point> FakePlatform::window_position(std::string_view label) const {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  return it->second.position;
+}
+
+Status FakePlatform::move_window(std::string_view label, Point position) {
+  auto it = window_states.find(label);
+  if (!has_window(label) || it == window_states.end()) return no_window(label);
+  it->second.position = position;
+  return {};
+}
+
 void FakePlatform::fire_window_event(std::string_view label, const WindowEvent& event) {
   if (window_handler_) window_handler_(label, event);
 }

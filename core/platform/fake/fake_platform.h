@@ -56,6 +56,8 @@ class FakePlatform final : public Platform {
   [[nodiscard]] Result<Size> window_inner_size(std::string_view label) const override;
   [[nodiscard]] Result<Size> window_outer_size(std::string_view label) const override;
   Status set_window_size(std::string_view label, Size size) override;
+  [[nodiscard]] Result<Point> window_position(std::string_view label) const override;
+  Status move_window(std::string_view label, Point position) override;
   [[nodiscard]] Result<bool> window_is_maximized(std::string_view label) const override;
   Status unmaximize_window(std::string_view label) override;
   Status show_window(std::string_view label) override;
@@ -130,6 +132,7 @@ class FakePlatform final : public Platform {
   struct WindowState {
     Size inner;
     Size outer;
+    Point position;
     bool maximized = false;
     bool visible = true;
     int focus_requests = 0;

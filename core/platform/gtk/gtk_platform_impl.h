@@ -26,10 +26,12 @@
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_secret.h"
 #include "platform/gtk/gtk_signin.h"
+#include "platform/gtk/gtk_signin_address.h"
 #include "platform/gtk/gtk_site_data.h"
 #include "platform/gtk/gtk_sound.h"
 #include "platform/gtk/gtk_timer.h"
 #include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/gtk_window_geometry.h"
 #include "platform/gtk/gtk_window_ops.h"
 #include "platform/posix/process.h"
 
@@ -108,6 +110,14 @@ class GtkPlatform final : public Platform {
   }
   Status set_window_size(std::string_view label, Size size) override {
     return with_window(label, [size](GtkWindow* window) { set_size(window, size); });
+  }
+  [[nodiscard]] Result<Point> window_position(std::string_view label) const override {
+    auto* window = find_window(label);
+    if (window == nullptr) return no_window(label);
+    return frame_position(window);
+  }
+  Status move_window(std::string_view label, Point position) override {
+    return with_window(label, [position](GtkWindow* window) { move_frame(window, position); });
   }
   [[nodiscard]] Result<bool> window_is_maximized(std::string_view label) const override {
     auto* window = find_window(label);

@@ -95,7 +95,12 @@ Status GtkPlatform::make_toplevel(const WindowSettings& settings, WindowRecord& 
   limits.min_height = settings.min_size.height;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record.view));
+  if (settings.address_line) {
+    gtk_container_add(GTK_CONTAINER(window), with_address_line(record.view));
+    close_on_keys(window);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record.view));
+  }
 
   if (!settings.maximizable) {
     // Ask the window manager not to offer maximizing; where one does it anyway, undo it.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/gtk/gtk_window_geometry.h"
+
 namespace corvella::platform::gtk {
 
 namespace {
@@ -11,26 +13,32 @@ namespace {
 struct EventWatch {
   std::function<void(const WindowEvent&)> sink;
   Size last_size;
+  Point last_position;
 };
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* watch = static_cast<EventWatch*>(data);
-  // Moves configure the window too; only a new size is news.
+  // Every move and resize configures the window; only what changed is news.
   const Size size = inner_size(GTK_WINDOW(widget));
   if (size != watch->last_size) {
     watch->last_size = size;
-    watch->sink(WindowEvent{WindowEvent::Kind::resized, false, size});
+    watch->sink(WindowEvent{WindowEvent::Kind::resized, false, size, {}});
+  }
+  const Point position = frame_position(GTK_WINDOW(widget));
+  if (position != watch->last_position) {
+    watch->last_position = position;
+    watch->sink(WindowEvent{WindowEvent::Kind::moved, false, {}, position});
   }
   return FALSE;
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
-  static_cast<EventWatch*>(data)->sink(WindowEvent{WindowEvent::Kind::focus_changed, true, {}});
+  static_cast<EventWatch*>(data)->sink(WindowEvent{WindowEvent::Kind::focus_changed, true, {}, {}});
   return FALSE;
 }
 
 gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
-  static_cast<EventWatch*>(data)->sink(WindowEvent{WindowEvent::Kind::focus_changed, false, {}});
+  static_cast<EventWatch*>(data)->sink(WindowEvent{WindowEvent::Kind::focus_changed, false, {}, {}});
   return FALSE;
 }
 
@@ -73,6 +81,7 @@ void watch_window_events(GtkWindow* window, std::function<void(const WindowEvent
   auto watch = std::make_unique<EventWatch>();
   watch->sink = std::move(sink);
   watch->last_size = inner_size(window);
+  watch->last_position = frame_position(window);
   auto* data = watch.get();
   // The window owns the watch from here on and frees it when it is finalized.
   g_object_set_data_full(G_OBJECT(window), "corvella-event-watch", watch.release(),

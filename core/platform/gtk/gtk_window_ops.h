@@ -16,7 +16,7 @@ void set_size(GtkWindow* window, Size size);
 // The work area of the monitor showing most of the window (the primary one before it is shown).
 [[nodiscard]] Rect work_area(GtkWindow* window);
 
-// Calls `sink` on every change of focus and of size, for as long as the window lives.
+// Calls `sink` on every change of focus, size and place, for as long as the window lives.
 void watch_window_events(GtkWindow* window, std::function<void(const WindowEvent&)> sink);
 
 }  // namespace corvella::platform::gtk

@@ -295,8 +295,8 @@ TEST(WindowServiceTest, AClosedMainWindowIsAnErrorNotACrash) {
   ASSERT_TRUE(harness.app->setup().ok());
   harness.fake->close_window("main");
   for (const char* operation :
-       {"window.innerSize", "window.outerSize", "window.isMaximized", "window.workArea", "window.unmaximize",
-        "window.show", "window.hide", "window.setFocus", "window.clearSiteData"}) {
+       {"window.innerSize", "window.outerSize", "window.position", "window.isMaximized", "window.workArea",
+        "window.unmaximize", "window.show", "window.hide", "window.setFocus", "window.clearSiteData"}) {
     auto answer = harness.call(operation);
     ASSERT_FALSE(answer.ok()) << operation;
     EXPECT_EQ(answer.error(), "no window labelled main");
@@ -306,18 +306,35 @@ TEST(WindowServiceTest, AClosedMainWindowIsAnErrorNotACrash) {
 TEST(WindowServiceTest, FocusAndResizeOfTheMainWindowReachOnlyTheMainWindow) {
   AppHarness harness;
   ASSERT_TRUE(harness.app->setup().ok());
-  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::focus_changed, true, {}});
-  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::resized, false, {600, 650}});
-  harness.fake->fire_window_event("oauth-signin", WindowEvent{WindowEvent::Kind::focus_changed, false, {}});
-  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::focus_changed, false, {}});
+  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::focus_changed, true, {}, {}});
+  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::resized, false, {600, 650}, {}});
+  harness.fake->fire_window_event("oauth-signin",
+                                  WindowEvent{WindowEvent::Kind::focus_changed, false, {}, {}});
+  harness.fake->fire_window_event("oauth-signin", WindowEvent{WindowEvent::Kind::moved, false, {}, {5, 5}});
+  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::focus_changed, false, {}, {}});
+  harness.fake->fire_window_event("main", WindowEvent{WindowEvent::Kind::moved, false, {}, {-1366, 40}});
   const auto events = harness.fake->events();
-  ASSERT_EQ(events.size(), 3U);
+  ASSERT_EQ(events.size(), 4U);
   EXPECT_EQ(events[0].label, "main");
   EXPECT_EQ(events[0].event, "window-focus-changed");
   EXPECT_EQ(Json::parse(events[0].payload_json), (Json{{"focused", true}}));
   EXPECT_EQ(events[1].event, "window-resized");
   EXPECT_EQ(Json::parse(events[1].payload_json), (Json{{"width", 600}, {"height", 650}}));
   EXPECT_EQ(Json::parse(events[2].payload_json), (Json{{"focused", false}}));
+  EXPECT_EQ(events[3].event, "window-moved");
+  EXPECT_EQ(Json::parse(events[3].payload_json), (Json{{"x", -1366}, {"y", 40}}));
+}
+
+TEST(WindowServiceTest, MovesTheMainWindowToSignedPlacesAndRefusesWhatNoScreenHas) {
+  AppHarness harness;
+  ASSERT_TRUE(harness.app->setup().ok());
+  EXPECT_EQ(*harness.call("window.move", {{"x", -1366}, {"y", 24}}), nullptr);
+  EXPECT_EQ(*harness.call("window.position"), (Json{{"x", -1366}, {"y", 24}}));
+  for (const Json& args : {Json{{"y", 0}}, Json{{"x", 0}, {"y", 32768}}, Json{{"x", 1.5}, {"y", 0}},
+                           Json{{"x", "10"}, {"y", 0}}}) {
+    EXPECT_FALSE(harness.call("window.move", args).ok()) << args;
+  }
+  EXPECT_EQ(harness.fake->window_states["main"].position, (platform::Point{-1366, 24}));
 }
 
 TEST(NetworkEventTest, EachConnectivityChangeReachesTheMainWindowOnly) {

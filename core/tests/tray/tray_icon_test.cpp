@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "support/app_harness.h"
@@ -84,26 +85,39 @@ double contrast(double a, double b) {
 
 class TrayGlyphTest : public ::testing::TestWithParam<TrayIconState> {};
 
-TEST_P(TrayGlyphTest, HasAContrastOfThreeToOneOnBlackAndOnWhite) {
+// Panels the glyph sits on: the extremes, and the common dark grey of dark desktop panels.
+struct Panel {
+  const char* name;
+  std::uint8_t rgb[3];
+  double least_contrast;
+};
+constexpr Panel kPanels[] = {
+    {"black", {0, 0, 0}, 3.0},
+    {"white", {255, 255, 255}, 3.0},
+    {"dark grey #303030", {0x30, 0x30, 0x30}, 2.5},
+};
+
+TEST_P(TrayGlyphTest, StandsOutOnDarkAndLightPanels) {
   const Rgba image = decode(tray_icon_png(GetParam()));
   ASSERT_GT(image.width, 0) << "the built-in image does not decode";
   EXPECT_EQ(image.width, 44);
   EXPECT_EQ(image.height, 44);
   // The glyph is its opaque pixels; edge pixels are blended by the panel and do not count.
   int opaque = 0;
-  int readable_on_black = 0;
-  int readable_on_white = 0;
+  int readable[std::size(kPanels)] = {};
   for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
     if (image.pixels[i + 3] != 255) continue;
     ++opaque;
     const double l = luminance(&image.pixels[i]);
-    if (contrast(l, 0.0) >= 3.0) ++readable_on_black;
-    if (contrast(l, 1.0) >= 3.0) ++readable_on_white;
+    for (std::size_t p = 0; p < std::size(kPanels); ++p) {
+      if (contrast(l, luminance(kPanels[p].rgb)) >= kPanels[p].least_contrast) ++readable[p];
+    }
   }
   const int area = image.width * image.height;
   EXPECT_GT(opaque, area / 5) << "too little of the glyph is solid to be seen";
-  EXPECT_GE(readable_on_black, opaque * 95 / 100) << "on a dark panel";
-  EXPECT_GE(readable_on_white, opaque * 95 / 100) << "on a light panel";
+  for (std::size_t p = 0; p < std::size(kPanels); ++p) {
+    EXPECT_GE(readable[p], opaque * 95 / 100) << "on a " << kPanels[p].name << " panel";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TrayGlyphTest,

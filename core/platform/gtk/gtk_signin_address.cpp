@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gtk/gtk_signin_address.h"
+
+#include <string>
+
+#include "platform/gtk/address_line.h"
+#include "platform/gtk/gobject_ptr.h"
+
+namespace corvella::platform::gtk {
+
+namespace {
+
+struct AddressWidgets {
+  GtkImage* padlock = nullptr;
+  GtkLabel* text = nullptr;
+};
+
+std::string escaped(const std::string& text) {
+  GCharPtr markup(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  return markup.get();
+}
+
+void show_address(WebKitWebView* view, const AddressWidgets& widgets) {
+  const char* uri = webkit_web_view_get_uri(view);
+  GTlsCertificate* certificate = nullptr;
+  GTlsCertificateFlags errors = G_TLS_CERTIFICATE_VALIDATE_ALL;
+  const bool has_certificate = webkit_web_view_get_tls_info(view, &certificate, &errors) != FALSE;
+  const auto line = address_line(uri != nullptr ? uri : "", has_certificate && errors == 0);
+
+  // Everything in the address comes from the page: escaped before it becomes markup.
+  const std::string markup = "<span alpha=\"60%\">" + escaped(line.scheme) + "</span><b>" +
+                             escaped(line.host) + "</b>" + escaped(line.rest);
+  gtk_label_set_markup(widgets.text, markup.c_str());
+  const char* icon = nullptr;
+  const char* state = nullptr;
+  switch (line.padlock) {
+    case Padlock::secure:
+      icon = "channel-secure-symbolic";
+      state = "Secure connection";
+      break;
+    case Padlock::insecure:
+      icon = "channel-insecure-symbolic";
+      state = "Not secure";
+      break;
+    case Padlock::none:
+      break;
+  }
+  gtk_widget_set_visible(GTK_WIDGET(widgets.padlock), icon != nullptr ? TRUE : FALSE);
+  if (icon != nullptr) {
+    gtk_image_set_from_icon_name(widgets.padlock, icon, GTK_ICON_SIZE_MENU);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(widgets.padlock), state);
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(widgets.padlock));
+    if (accessible != nullptr) atk_object_set_name(accessible, state);
+  }
+}
+
+void on_address_changed(WebKitWebView* view, gpointer data) {
+  show_address(view, *static_cast<AddressWidgets*>(data));
+}
+
+}  // namespace
+
+GtkWidget* with_address_line(WebKitWebView* view) {
+  auto* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  auto* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_margin_start(bar, 10);
+  gtk_widget_set_margin_end(bar, 10);
+  gtk_widget_set_margin_top(bar, 6);
+  gtk_widget_set_margin_bottom(bar, 6);
+  auto* padlock = gtk_image_new();
+  gtk_widget_set_no_show_all(padlock, TRUE);
+  auto* text = gtk_label_new(nullptr);
+  // Selectable for copying, yet no entry: nobody can type another address here.
+  gtk_label_set_selectable(GTK_LABEL(text), TRUE);
+  gtk_widget_set_can_focus(text, FALSE);
+  gtk_label_set_single_line_mode(GTK_LABEL(text), TRUE);
+  gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
+  gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
+  gtk_widget_set_hexpand(text, TRUE);
+  gtk_box_pack_start(GTK_BOX(bar), padlock, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar), text, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view), TRUE, TRUE, 0);
+
+  auto* widgets = new AddressWidgets{GTK_IMAGE(padlock), GTK_LABEL(text)};
+  // The view owns the widgets' record from here on; both labels live as long as it does.
+  g_object_set_data_full(G_OBJECT(view), "corvella-address-line", widgets,
+                         [](gpointer data) { delete static_cast<AddressWidgets*>(data); });
+  g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* web_view, GParamSpec*, gpointer data) {
+                     on_address_changed(web_view, data);
+                   }),
+                   widgets);
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent, gpointer data) {
+                     on_address_changed(web_view, data);
+                   }),
+                   widgets);
+  show_address(view, *widgets);
+  return column;
+}
+
+void close_on_keys(GtkWindow* window) {
+  g_signal_connect(window, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) {
+                     const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+                     const guint key = gdk_keyval_to_lower(event->keyval);
+                     const bool escape = key == GDK_KEY_Escape && modifiers == 0;
+                     const bool ctrl_w = key == GDK_KEY_w && modifiers == GDK_CONTROL_MASK;
+                     if (!escape && !ctrl_w) return FALSE;
+                     gtk_window_close(GTK_WINDOW(widget));
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
+}  // namespace corvella::platform::gtk
