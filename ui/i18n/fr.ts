@@ -1,0 +1,4 @@
+import { en, type Catalogue } from './en';
+
+// Not translated yet: the English words stand in.
+export const fr: Catalogue = en;
