@@ -176,6 +176,27 @@ export const de: Catalogue = {
   'failure.nameRefused': 'Dateiname nicht zulässig',
   'failure.nameTaken': 'Doppelter Dateiname',
 
+  'refusal.notText':
+    'Nicht heruntergeladen: Die Liste gibt dieser Datei einen Namen, der kein Text ist ({name}).',
+  'refusal.empty': 'Nicht heruntergeladen: Die Liste gibt dieser Datei einen leeren Namen.',
+  'refusal.dots': 'Nicht heruntergeladen: „{name}“ ist kein Dateiname.',
+  'refusal.separator':
+    'Nicht heruntergeladen: Der Name „{name}“ enthält „/“ oder „\\“, was ein Dateiname nicht enthalten kann.',
+  'refusal.notUnicode': 'Nicht heruntergeladen: Der Name „{name}“ ist kein gültiger Unicode-Text.',
+  'refusal.control': 'Nicht heruntergeladen: Der Name „{name}“ enthält ein Steuerzeichen.',
+  'refusal.direction':
+    'Nicht heruntergeladen: Der Name „{name}“ enthält ein Zeichen, das die Schreibrichtung ändert und so den Dateityp verschleiern kann.',
+  'refusal.tooLong':
+    'Nicht heruntergeladen: Der Name „{name}“ ist {bytes} Byte lang; ein Dateiname darf höchstens {max} Byte lang sein.',
+  'refusal.reserved':
+    'Nicht heruntergeladen: Der Name „{name}“ hat die Form der temporären Dateien des Programms.',
+  'refusal.taken':
+    'Nicht heruntergeladen: Eine weiter oben im selben Ordner aufgeführte Datei hat denselben Namen, „{name}“.',
+  'refusal.rename':
+    'Benennen Sie die Datei im überwachten Ordner um, damit sie heruntergeladen wird.',
+  'refusal.renameBoth':
+    'Benennen Sie eine der beiden im überwachten Ordner um, damit beide heruntergeladen werden.',
+
   'notice.settingsUnreadable':
     'Ihre Einstellungsdatei konnte nicht gelesen werden, daher werden die Standardeinstellungen verwendet. Wählen Sie Ihre Ordner erneut.',
   'notice.keyringFailed':

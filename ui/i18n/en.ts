@@ -174,6 +174,25 @@ export const en = {
   'failure.nameRefused': 'File name not allowed',
   'failure.nameTaken': 'Duplicate file name',
 
+  'refusal.notText':
+    'Not downloaded: the listing gives this file a name that is not text ({name}).',
+  'refusal.empty': 'Not downloaded: the listing gives this file an empty name.',
+  'refusal.dots': 'Not downloaded: "{name}" is not a file name.',
+  'refusal.separator':
+    'Not downloaded: the name "{name}" contains "/" or "\\", which a file name cannot hold.',
+  'refusal.notUnicode': 'Not downloaded: the name "{name}" is not valid Unicode text.',
+  'refusal.control': 'Not downloaded: the name "{name}" contains a control character.',
+  'refusal.direction':
+    'Not downloaded: the name "{name}" contains a character that changes the direction of text, which can disguise the file\'s type.',
+  'refusal.tooLong':
+    'Not downloaded: the name "{name}" is {bytes} bytes long; a file name can have at most {max}.',
+  'refusal.reserved':
+    'Not downloaded: the name "{name}" has the form of the program\'s temporary files.',
+  'refusal.taken':
+    'Not downloaded: a file listed before it in the same folder has the same name, "{name}".',
+  'refusal.rename': 'Rename the file in the watch folder to have it downloaded.',
+  'refusal.renameBoth': 'Rename one of them in the watch folder to have both downloaded.',
+
   'notice.settingsUnreadable':
     'Your settings file could not be read, so the default settings are used. Choose your folders again.',
   'notice.keyringFailed':

@@ -174,6 +174,26 @@ export const es: Catalogue = {
   'failure.nameRefused': 'Nombre de archivo no permitido',
   'failure.nameTaken': 'Nombre de archivo duplicado',
 
+  'refusal.notText':
+    'No descargado: la lista da a este archivo un nombre que no es texto ({name}).',
+  'refusal.empty': 'No descargado: la lista da a este archivo un nombre vacío.',
+  'refusal.dots': 'No descargado: «{name}» no es un nombre de archivo.',
+  'refusal.separator':
+    'No descargado: el nombre «{name}» contiene «/» o «\\», que un nombre de archivo no puede contener.',
+  'refusal.notUnicode': 'No descargado: el nombre «{name}» no es texto Unicode válido.',
+  'refusal.control': 'No descargado: el nombre «{name}» contiene un carácter de control.',
+  'refusal.direction':
+    'No descargado: el nombre «{name}» contiene un carácter que cambia la dirección del texto, lo que puede ocultar el tipo del archivo.',
+  'refusal.tooLong':
+    'No descargado: el nombre «{name}» ocupa {bytes} bytes; un nombre de archivo puede tener como máximo {max}.',
+  'refusal.reserved':
+    'No descargado: el nombre «{name}» tiene la forma de los archivos temporales del programa.',
+  'refusal.taken':
+    'No descargado: un archivo que aparece antes en la misma carpeta tiene el mismo nombre, «{name}».',
+  'refusal.rename': 'Cambia el nombre del archivo en la carpeta vigilada para que se descargue.',
+  'refusal.renameBoth':
+    'Cambia el nombre de uno de ellos en la carpeta vigilada para que se descarguen los dos.',
+
   'notice.settingsUnreadable':
     'No se pudo leer tu archivo de ajustes, así que se usan los ajustes predeterminados. Vuelve a elegir tus carpetas.',
   'notice.keyringFailed':

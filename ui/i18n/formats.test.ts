@@ -1,7 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import { formatSize } from '../session';
 import { fileCountLine, leftAloneLine } from '../screens/monitor-text';
-import { outageLine, transferLabel } from '../watch';
+import { SETUP_TEXT } from '../screens/folder-tree';
+import { LOGIN_TEXT } from '../screens/login-logic';
+import {
+  GOOGLE_COULD_NOT_OPEN_MESSAGE,
+  GOOGLE_INCOMPLETE_MESSAGE,
+  NOT_PROVISIONED_MESSAGE,
+  OPEN_FAILED_MESSAGE,
+  SESSION_LOST_MESSAGE,
+  TIMED_OUT_MESSAGE,
+  WAITING_FOR_NETWORK_MESSAGE,
+} from '../session';
+import { FOLDER_NAME_TEXT, type NameRefusal } from '../storage';
+import { outageLine, refusalText, transferLabel } from '../watch';
 import { CATALOGUES } from './catalogues';
 import { createTranslator } from './translator';
 
@@ -59,5 +71,40 @@ describe("the page's own English texts at display", () => {
     ['connection refused', 'connection refused'],
   ])('%j shows as %j', (text, shown) => {
     expect(german.shown(text)).toBe(shown);
+  });
+});
+
+describe('texts made elsewhere in English are found in the catalogue', () => {
+  const refusals: [NameRefusal, unknown][] = [
+    ['notText', 42],
+    ['empty', ''],
+    ['dots', '..'],
+    ['separator', 'a/b'],
+    ['notUnicode', 'a\uD800'],
+    ['control', 'a\u0007b'],
+    ['direction', 'a\u202Eb'],
+    ['tooLong', 'x'.repeat(300)],
+    ['reserved', 'a.part'],
+    ['taken', 'a.pdf'],
+  ];
+  it.each(refusals)('the refusal of a name for %s', (refusal, name) => {
+    const english = refusalText(refusal, name);
+    expect(german.shown(english)).not.toBe(english);
+    expect(german.shown(english)).toMatch(/^Nicht heruntergeladen: /);
+  });
+
+  it.each([
+    ...Object.values(FOLDER_NAME_TEXT),
+    ...Object.values(LOGIN_TEXT),
+    ...Object.values(SETUP_TEXT),
+    GOOGLE_COULD_NOT_OPEN_MESSAGE,
+    GOOGLE_INCOMPLETE_MESSAGE,
+    NOT_PROVISIONED_MESSAGE,
+    OPEN_FAILED_MESSAGE,
+    SESSION_LOST_MESSAGE,
+    TIMED_OUT_MESSAGE,
+    WAITING_FOR_NETWORK_MESSAGE,
+  ])('%j', (english) => {
+    expect(german.shown(english)).not.toBe(english);
   });
 });

@@ -175,6 +175,26 @@ export const fr: Catalogue = {
   'failure.nameRefused': 'Nom de fichier non autorisé',
   'failure.nameTaken': 'Nom de fichier en double',
 
+  'refusal.notText':
+    'Non téléchargé : la liste donne à ce fichier un nom qui n’est pas du texte ({name}).',
+  'refusal.empty': 'Non téléchargé : la liste donne à ce fichier un nom vide.',
+  'refusal.dots': 'Non téléchargé : « {name} » n’est pas un nom de fichier.',
+  'refusal.separator':
+    'Non téléchargé : le nom « {name} » contient « / » ou « \\ », qu’un nom de fichier ne peut pas contenir.',
+  'refusal.notUnicode': 'Non téléchargé : le nom « {name} » n’est pas un texte Unicode valide.',
+  'refusal.control': 'Non téléchargé : le nom « {name} » contient un caractère de contrôle.',
+  'refusal.direction':
+    'Non téléchargé : le nom « {name} » contient un caractère qui change le sens du texte, ce qui peut masquer le type du fichier.',
+  'refusal.tooLong':
+    'Non téléchargé : le nom « {name} » fait {bytes} octets ; un nom de fichier ne peut pas dépasser {max} octets.',
+  'refusal.reserved':
+    'Non téléchargé : le nom « {name} » a la forme des fichiers temporaires du programme.',
+  'refusal.taken':
+    'Non téléchargé : un fichier listé avant lui dans le même dossier porte le même nom, « {name} ».',
+  'refusal.rename': 'Renommez le fichier dans le dossier surveillé pour qu’il soit téléchargé.',
+  'refusal.renameBoth':
+    'Renommez l’un des deux dans le dossier surveillé pour que les deux soient téléchargés.',
+
   'notice.settingsUnreadable':
     'Votre fichier de réglages n’a pas pu être lu ; les réglages par défaut sont donc utilisés. Choisissez à nouveau vos dossiers.',
   'notice.keyringFailed':

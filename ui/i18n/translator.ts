@@ -43,7 +43,19 @@ const ENGLISH_KEYS: ReadonlyMap<string, MessageKey> = (() => {
 
 // Texts the page makes with a value inside and keeps in English until shown; each is found again
 // by its words around the values.
-const SHOWN_WITH_VALUES: readonly MessageKey[] = ['failure.withStatus', 'login.googleExchange'];
+const SHOWN_WITH_VALUES: readonly MessageKey[] = [
+  'failure.withStatus',
+  'login.googleExchange',
+  'refusal.notText',
+  'refusal.dots',
+  'refusal.separator',
+  'refusal.notUnicode',
+  'refusal.control',
+  'refusal.direction',
+  'refusal.tooLong',
+  'refusal.reserved',
+  'refusal.taken',
+];
 
 const ENGLISH_PATTERNS = SHOWN_WITH_VALUES.map((key) => {
   const names: string[] = [];

@@ -13,6 +13,7 @@ import {
   type TreeLimit,
 } from '../watch';
 import {
+  failureExplanation,
   fileCountLine,
   formatTime,
   leftAloneLine,
@@ -212,7 +213,7 @@ export function MonitorScreen({
                     )}
                     <span className="failure__heading">{tr.shown(failure.title)}</span>
                   </div>
-                  <p className="failure__explanation">{tr.shown(failure.explanation)}</p>
+                  <p className="failure__explanation">{failureExplanation(failure, tr)}</p>
                 </li>
               ))}
             </ul>

@@ -1,6 +1,6 @@
 import { ENGLISH, type Translator } from '../i18n';
 import type { DownloadFailure, TreeLimit } from '../watch';
-import { MAX_SUBFOLDER_DEPTH, MAX_SUBFOLDERS } from '../watch';
+import { MAX_SUBFOLDER_DEPTH, MAX_SUBFOLDERS, REFUSED_TITLE } from '../watch';
 
 export function fileCountLine(count: number, tr: Translator = ENGLISH): string {
   return tr.t('monitor.remoteFiles', { count });
@@ -32,4 +32,17 @@ export function treeLimitLine(limit: TreeLimit, tr: Translator = ENGLISH): strin
   return limit === 'depth'
     ? tr.t('monitor.treeDepth', { levels: MAX_SUBFOLDER_DEPTH })
     : tr.t('monitor.treeFolders', { count: MAX_SUBFOLDERS });
+}
+
+/**
+ * A failure row's explanation in the translator's words. A refused name's row is told from its
+ * parts, the reason and what to do, since its text joins the two.
+ */
+export function failureExplanation(
+  failure: Pick<DownloadFailure, 'explanation' | 'message' | 'refused' | 'title'>,
+  tr: Translator = ENGLISH,
+): string {
+  if (failure.refused !== true) return tr.shown(failure.explanation);
+  const both = failure.title === REFUSED_TITLE.taken;
+  return `${tr.shown(failure.message)} ${tr.t(both ? 'refusal.renameBoth' : 'refusal.rename')}`;
 }
