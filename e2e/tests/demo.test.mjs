@@ -106,7 +106,7 @@ describe('the demo command without a display', () => {
     await startWatching(browser);
     // A poll has counted the folder's one file, so the baseline is done: what comes now is new.
     await waitFor(
-      async () => (await bodyText(browser)).includes('1 file(s) currently in watch folder'),
+      async () => (await bodyText(browser)).includes('1 file currently in watch folder'),
       'the first poll',
       30000,
     );

@@ -29,7 +29,10 @@ describe('a keyring without its collection', () => {
     );
   const polled = (count) =>
     waitFor(
-      async () => (await bodyText(app.browser)).includes(`${count} file(s) currently in watch folder`),
+      async () =>
+        (await bodyText(app.browser)).includes(
+          `${count} ${count === 1 ? 'file' : 'files'} currently in watch folder`,
+        ),
       `a poll that counts ${count}`,
       30000,
     );

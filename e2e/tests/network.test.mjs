@@ -38,7 +38,7 @@ describe('a late network', () => {
 
     // A poll after the first listing counts the file that was there; only then is "new" new.
     await waitFor(
-      async () => (await bodyText(app.browser)).includes('1 file(s) currently in watch folder'),
+      async () => (await bodyText(app.browser)).includes('1 file currently in watch folder'),
       'a poll of the folder',
       30000,
     );

@@ -6,6 +6,7 @@ import {
   openLocalPath,
   showInFolder,
 } from '../platform';
+import { useTranslator } from '../i18n';
 import { downloadedToday, WAITING_FOR_NETWORK_MESSAGE, type RecentDownload } from '../session';
 import { LoginScreen } from '../screens/LoginScreen';
 import { MonitorScreen } from '../screens/MonitorScreen';
@@ -28,6 +29,7 @@ function recentProps(items: readonly RecentDownload[], root: string): RecentDown
 }
 
 export function ApplicationShell({ services }: { services: AppServices }) {
+  const tr = useTranslator();
   const [controller] = useState(() => new ShellController(services));
   useEffect(() => controller.attach(), [controller]);
   const state = useSyncExternalStore(controller.subscribe, controller.getState);
@@ -116,7 +118,7 @@ export function ApplicationShell({ services }: { services: AppServices }) {
 
   let body;
   if (state.loading) {
-    body = <p className="muted centred">Loading…</p>;
+    body = <p className="muted centred">{tr.t('app.loading')}</p>;
   } else if (session === null || state.settings === null || state.screen === 'login') {
     body = (
       <div className="screen">
@@ -167,17 +169,17 @@ export function ApplicationShell({ services }: { services: AppServices }) {
       <header className="header">
         <picture>
           <source srcSet="/corvella-logo-dark.png" media="(prefers-color-scheme: dark)" />
-          <img className="header__logo" src="/corvella-logo.png" alt="Corvella" />
+          <img className="header__logo" src="/corvella-logo.png" alt={tr.t('app.logo')} />
         </picture>
-        <h1 className="header__title">Auto-Downloader</h1>
+        <h1 className="header__title">{tr.t('app.title')}</h1>
       </header>
       {!state.loading && session !== null && (
         <p className="signed-in muted">
           {state.waitingForNetwork ? (
-            <span className="signed-in__waiting">{WAITING_FOR_NETWORK_MESSAGE}</span>
+            <span className="signed-in__waiting">{tr.shown(WAITING_FOR_NETWORK_MESSAGE)}</span>
           ) : (
             <>
-              Signed in as{' '}
+              {tr.t('app.signedInAs')}{' '}
               <strong>{session.email !== '' ? session.email : session.username}</strong>
             </>
           )}{' '}
@@ -186,18 +188,18 @@ export function ApplicationShell({ services }: { services: AppServices }) {
             type="button"
             onClick={() => void controller.signOut()}
           >
-            Sign out
+            {tr.t('app.signOut')}
           </button>
         </p>
       )}
       {!state.loading && state.notice !== null && (
         <div className="error-box" role="alert">
-          {state.notice}
+          {tr.shown(state.notice)}
         </div>
       )}
       {body}
       <p className="visually-hidden" role="status" aria-live="polite" aria-atomic="true">
-        {state.announcement}
+        {tr.shown(state.announcement)}
       </p>
     </main>
   );

@@ -1,3 +1,4 @@
+import { pageTranslator } from '../i18n';
 import { sendNotification, startAtLogin } from '../platform';
 
 /** What the setup screen's "Start when I log in" box reads and sets. */
@@ -52,7 +53,8 @@ export function createDesktop({
       if (closeNoticeShown) return;
       closeNoticeShown = true;
       try {
-        await notify(CLOSE_NOTICE_TITLE, CLOSE_NOTICE_BODY);
+        const tr = pageTranslator();
+        await notify(tr.shown(CLOSE_NOTICE_TITLE), tr.shown(CLOSE_NOTICE_BODY));
       } catch (error) {
         log('[desktop] cannot show the close notice:', error);
       }

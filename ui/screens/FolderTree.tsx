@@ -1,4 +1,5 @@
 import { useRef, useState, type KeyboardEvent } from 'react';
+import { useTranslator } from '../i18n';
 import { STORAGE_ROOT } from '../storage';
 import {
   findNode,
@@ -24,6 +25,7 @@ const TYPE_AHEAD_PAUSE_MS = 500;
 
 /** The storage folders as a tree after the WAI-ARIA pattern: one tab stop, arrow keys inside. */
 export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: FolderTreeProps) {
+  const tr = useTranslator();
   const rows = visibleRows(tree, expanded);
   const [focusedPath, setFocusedPath] = useState<string | null>(null);
   const items = useRef(new Map<string, HTMLLIElement>());
@@ -65,7 +67,7 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
 
   return (
     <div className="tree">
-      <ul className="tree__list" role="tree" aria-label="Storage folders" onKeyDown={onKeyDown}>
+      <ul className="tree__list" role="tree" aria-label={tr.t('tree.label')} onKeyDown={onKeyDown}>
         {rows.flatMap(({ node, level, setSize, posInSet }) => {
           const isOpen = expanded.has(node.path);
           const selected = node.path === selection;
@@ -87,7 +89,7 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
                 else items.current.set(node.path, element);
               }}
               role="treeitem"
-              aria-label={node.name}
+              aria-label={node.path === STORAGE_ROOT ? tr.t('tree.root') : node.name}
               aria-level={level}
               aria-setsize={setSize}
               aria-posinset={posInSet}
@@ -106,7 +108,7 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
               <span
                 className={leaf ? 'tree__toggle tree__toggle--hidden' : 'tree__toggle'}
                 role={leaf ? undefined : 'button'}
-                aria-label={leaf ? undefined : isOpen ? 'Collapse folder' : 'Expand folder'}
+                aria-label={leaf ? undefined : tr.t(isOpen ? 'tree.collapse' : 'tree.expand')}
                 aria-hidden={leaf || undefined}
                 onClick={(event) => {
                   event.stopPropagation();
@@ -117,7 +119,9 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
               </span>
               <span className="tree__label">
                 {icon}
-                <span className="tree__name">{node.name}</span>
+                <span className="tree__name">
+                  {node.path === STORAGE_ROOT ? tr.t('tree.root') : node.name}
+                </span>
               </span>
             </li>
           );
@@ -131,7 +135,7 @@ export function FolderTree({ tree, expanded, selection, onToggle, onSelect }: Fo
               aria-hidden="true"
               style={{ paddingLeft: (depth + 1) * INDENT_PX + 28 }}
             >
-              No subfolders
+              {tr.t('tree.empty')}
             </li>,
           ];
         })}

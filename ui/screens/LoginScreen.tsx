@@ -19,6 +19,7 @@ import {
   verifyLoginCode,
   type Session,
 } from '../session';
+import { richText, useTranslator } from '../i18n';
 import { GoogleMark } from './GoogleMark';
 import {
   codeDigits,
@@ -45,6 +46,7 @@ export interface LoginScreenProps {
 const CODE_FOCUS_DELAY_MS = 50;
 
 export function LoginScreen({ onSuccess, initialError, services }: LoginScreenProps) {
+  const tr = useTranslator();
   const [email, setEmail] = useState('');
   const [code, setCode] = useState('');
   const [mode, setMode] = useState<'email' | 'code'>('email');
@@ -229,12 +231,10 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
     return (
       <section className="card" aria-labelledby="login-heading">
         <h2 id="login-heading" className="card__heading">
-          Sign in unavailable
+          {tr.t('login.unavailableHeading')}
         </h2>
         <p className="error-box">
-          Memberstack is not configured for this build. Set{' '}
-          <code>CORVELLA_MEMBERSTACK_PUBLIC_KEY</code> in <code>CMakePresets.json</code> and build
-          again.
+          {richText(tr, 'login.unavailable', { code: (chunks) => <code>{chunks}</code> })}
         </p>
       </section>
     );
@@ -243,7 +243,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
   if (signingIn) {
     return (
       <section className="card card--centred" aria-live="polite">
-        <p className="muted">Signing you in…</p>
+        <p className="muted">{tr.t('login.signingIn')}</p>
       </section>
     );
   }
@@ -251,22 +251,20 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
   return (
     <section className="card" aria-labelledby="login-heading">
       <h2 id="login-heading" className="card__heading">
-        Log in
+        {tr.t('login.heading')}
       </h2>
-      <p className="muted">Use the same Corvella account as the website.</p>
+      <p className="muted">{tr.t('login.sameAccount')}</p>
       {error !== null && (
         <div className="error-box" role="alert">
-          {error === NO_ACCOUNT_MESSAGE ? (
-            <>
-              No account found. Connect Google in{' '}
-              <a href={profileUrl()} onClick={openProfile}>
-                your profile
-              </a>{' '}
-              first.
-            </>
-          ) : (
-            error
-          )}
+          {error === NO_ACCOUNT_MESSAGE
+            ? richText(tr, 'login.noAccount', {
+                link: (chunks) => (
+                  <a href={profileUrl()} onClick={openProfile}>
+                    {chunks}
+                  </a>
+                ),
+              })
+            : tr.shown(error)}
         </div>
       )}
       {info !== null && (
@@ -274,20 +272,20 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
           className={info === LOGIN_TEXT.openingWindow ? 'note-box' : 'success-box'}
           role="status"
         >
-          {info}
+          {tr.shown(info)}
         </div>
       )}
       {mode === 'email' ? (
         <form onSubmit={(event) => void sendCode(event)} noValidate>
           <label className="field-label" htmlFor="email">
-            Email
+            {tr.t('login.email')}
           </label>
           <input
             id="email"
             className="field"
             type="email"
             autoComplete="email"
-            placeholder="you@example.com"
+            placeholder={tr.t('login.emailPlaceholder')}
             value={email}
             onChange={(event) => setEmail(event.target.value)}
           />
@@ -296,13 +294,13 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
             type="submit"
             disabled={busy !== null}
           >
-            {busy === 'email' ? 'Sending…' : 'Send login code'}
+            {tr.t(busy === 'email' ? 'login.sending' : 'login.sendCode')}
           </button>
         </form>
       ) : (
         <form onSubmit={(event) => void checkCode(event)} noValidate>
           <label className="field-label" htmlFor="code">
-            Login code
+            {tr.t('login.code')}
           </label>
           <input
             id="code"
@@ -311,23 +309,23 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
             type="text"
             inputMode="numeric"
             autoComplete="one-time-code"
-            placeholder="6-digit code"
+            placeholder={tr.t('login.codePlaceholder')}
             value={code}
             onChange={(event) => setCode(event.target.value)}
           />
           <div className="button-row button-row--equal">
             <button className="button button--secondary" type="button" onClick={back}>
-              Back
+              {tr.t('login.back')}
             </button>
             <button className="button button--primary" type="submit" disabled={busy !== null}>
-              {busy === 'code' ? 'Verifying…' : 'Continue'}
+              {tr.t(busy === 'code' ? 'login.verifying' : 'login.continue')}
             </button>
           </div>
         </form>
       )}
       {mode === 'email' && (
         <>
-          <div className="divider muted">or</div>
+          <div className="divider muted">{tr.t('login.or')}</div>
           <button
             className="google-button"
             type="button"
@@ -335,7 +333,7 @@ export function LoginScreen({ onSuccess, initialError, services }: LoginScreenPr
             onClick={() => void google()}
           >
             <GoogleMark />
-            <span>Continue with Google</span>
+            <span>{tr.t('login.google')}</span>
           </button>
         </>
       )}

@@ -52,7 +52,7 @@ describe('MonitorScreen', () => {
       'Watch folder: /Storage/Inbox' + 'Local folder: /home/me/In',
     );
     expect(watching.querySelector('.figure')?.textContent).toBe('0');
-    expect(within(watching).getByText('3 file(s) currently in watch folder')).toBeTruthy();
+    expect(within(watching).getByText('3 files currently in watch folder')).toBeTruthy();
     expect(screen.queryByText(/Last download:/)).toBeNull();
     expect(screen.queryByRole('region', { name: /Failed downloads/ })).toBeNull();
   });

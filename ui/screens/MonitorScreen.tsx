@@ -1,4 +1,5 @@
 import { memo } from 'react';
+import { useTranslator } from '../i18n';
 import type { WatchSettings } from '../session';
 import { shownName } from '../storage';
 import {
@@ -6,19 +7,19 @@ import {
   outageLine,
   percentDone,
   transferLabel,
-  TREE_LIMIT_TEXT,
   type DownloadFailure,
   type DownloadRecord,
   type Transfer,
   type TreeLimit,
 } from '../watch';
 import {
+  failureExplanation,
   fileCountLine,
   formatTime,
   leftAloneLine,
-  onOff,
   pauseLine,
   showsPath,
+  treeLimitLine,
 } from './monitor-text';
 import { RecentDownloads, type RecentDownloadsProps } from './RecentDownloads';
 
@@ -66,64 +67,65 @@ export const MonitorScreen = memo(function MonitorScreen({
   todayCount,
   pausedUntil = null,
 }: MonitorScreenProps) {
+  const tr = useTranslator();
   return (
     <div className="screen monitor">
       <div className="screen__body monitor__body">
         <section className="card" aria-labelledby="watching-heading">
           <h2 id="watching-heading" className="card__heading">
-            Watching
+            {tr.t('monitor.watching')}
           </h2>
           <p className="path-box">
-            <strong>Watch folder:</strong> {String(settings.watchFolder)}
+            <strong>{tr.t('monitor.watchFolder')}</strong> {String(settings.watchFolder)}
             <br />
-            <strong>Local folder:</strong> {String(settings.localFolder)}
+            <strong>{tr.t('monitor.localFolder')}</strong> {String(settings.localFolder)}
           </p>
           <p className="figure" aria-describedby="count-caption">
-            {todayCount ?? sessionCount}
+            {tr.number(todayCount ?? sessionCount)}
           </p>
           <p id="count-caption" className="muted">
-            {todayCount === undefined ? 'Files downloaded this session' : 'Files downloaded today'}
+            {tr.t(todayCount === undefined ? 'monitor.countSession' : 'monitor.countToday')}
           </p>
           {pausedUntil !== null && (
             <p className="muted pause-line" role="status">
-              {pauseLine(pausedUntil)}
+              {pauseLine(pausedUntil, tr)}
             </p>
           )}
-          <p className="muted">{fileCountLine(remoteFileCount)}</p>
+          <p className="muted">{fileCountLine(remoteFileCount, tr)}</p>
           {treeLimit !== null && (
             <p className="notice-line" role="note">
-              {TREE_LIMIT_TEXT[treeLimit]}
+              {treeLimitLine(treeLimit, tr)}
             </p>
           )}
         </section>
         {outage !== null && (
           <div className="outage" role="status">
-            <p className="outage__line">{outageLine(HEARTBEAT_INTERVAL_MS)}</p>
+            <p className="outage__line">{outageLine(HEARTBEAT_INTERVAL_MS, tr)}</p>
             <details className="outage__details">
-              <summary>Details</summary>
+              <summary>{tr.t('monitor.details')}</summary>
               <p className="outage__text">{outage}</p>
             </details>
           </div>
         )}
         {leftAlone > 0 && (
           <div className="left-alone" role="status">
-            <p>{leftAloneLine(leftAlone)}</p>
+            <p>{leftAloneLine(leftAlone, tr)}</p>
             {onDownloadLeftAlone !== undefined && (
               <button
                 className="button button--secondary button--small"
                 type="button"
                 onClick={onDownloadLeftAlone}
               >
-                Download them now
+                {tr.t('monitor.downloadThem')}
               </button>
             )}
           </div>
         )}
         {transfers.length > 0 && (
-          <ul className="transfers" aria-label="Downloading">
+          <ul className="transfers" aria-label={tr.t('monitor.downloading')}>
             {transfers.map((transfer) => {
               const percent = percentDone(transfer);
-              const label = transferLabel(transfer);
+              const label = transferLabel(transfer, tr);
               const labelId = `transfer-${transfer.path}`;
               return (
                 <li key={transfer.path} className="transfer">
@@ -157,23 +159,23 @@ export const MonitorScreen = memo(function MonitorScreen({
         )}
         {lastDownload !== null && (
           <div className="success-box" role="status">
-            Last download: <strong>{lastDownload.name}</strong>
+            {tr.t('monitor.lastDownload')} <strong>{lastDownload.name}</strong>
             <br />
-            <span className="muted">{formatTime(lastDownload.at)}</span>
+            <span className="muted">{formatTime(lastDownload.at, tr)}</span>
           </div>
         )}
         {failures.length > 0 && (
           <section className="card" aria-labelledby="failures-heading">
             <div className="card__header">
               <h2 id="failures-heading" className="card__heading">
-                Failed downloads ({failures.length})
+                {tr.t('monitor.failedHeading', { count: failures.length })}
               </h2>
               <button
                 className="button button--secondary button--small"
                 type="button"
                 onClick={onClearFailures}
               >
-                Clear
+                {tr.t('monitor.clear')}
               </button>
             </div>
             <ul className="failures" aria-labelledby="failures-heading">
@@ -181,7 +183,7 @@ export const MonitorScreen = memo(function MonitorScreen({
                 <li key={failure.id} className="failure">
                   <div className="failure__title">
                     <strong className="failure__name">{shownName(failure.name)}</strong>
-                    <span className="muted failure__time">{formatTime(failure.at)}</span>
+                    <span className="muted failure__time">{formatTime(failure.at, tr)}</span>
                   </div>
                   {showsPath(failure) && (
                     <div className="muted failure__path">{shownName(failure.path)}</div>
@@ -190,9 +192,9 @@ export const MonitorScreen = memo(function MonitorScreen({
                     {failure.code !== null && failure.code !== '' && (
                       <span className="badge">{failure.code}</span>
                     )}
-                    <span className="failure__heading">{failure.title}</span>
+                    <span className="failure__heading">{tr.shown(failure.title)}</span>
                   </div>
-                  <p className="failure__explanation">{failure.explanation}</p>
+                  <p className="failure__explanation">{failureExplanation(failure, tr)}</p>
                 </li>
               ))}
             </ul>
@@ -201,19 +203,22 @@ export const MonitorScreen = memo(function MonitorScreen({
         {recent !== undefined && <RecentDownloads {...recent} />}
         <section className="card" aria-labelledby="alerts-heading">
           <h2 id="alerts-heading" className="card__heading">
-            Notification settings
+            {tr.t('monitor.alertsHeading')}
           </h2>
           <p className="muted">
-            Sound: {onOff(settings.playSound)} · Alerts: {onOff(settings.showAlerts)}
+            {tr.t('monitor.alertsLine', {
+              sound: settings.playSound === true ? 'on' : 'off',
+              alerts: settings.showAlerts === true ? 'on' : 'off',
+            })}
           </p>
         </section>
       </div>
       <div className="screen__footer button-row">
         <button className="button button--secondary" type="button" onClick={onEditSettings}>
-          Edit settings
+          {tr.t('monitor.editSettings')}
         </button>
         <button className="button button--danger" type="button" onClick={onStop}>
-          Stop watching
+          {tr.t('monitor.stop')}
         </button>
       </div>
     </div>

@@ -1,4 +1,5 @@
 import { memo, useState } from 'react';
+import { useTranslator } from '../i18n';
 import { formatSize, type RecentDownload } from '../session';
 import { formatTime } from './monitor-text';
 
@@ -24,6 +25,7 @@ export const RecentDownloads = memo(function RecentDownloads({
   onShow,
   onOpenFolder,
 }: RecentDownloadsProps) {
+  const tr = useTranslator();
   const [error, setError] = useState<string | null>(null);
   const run = (action: () => Promise<unknown>) => {
     setError(null);
@@ -35,37 +37,37 @@ export const RecentDownloads = memo(function RecentDownloads({
     <section className="card recent" aria-labelledby="recent-heading">
       <div className="card__header">
         <h2 id="recent-heading" className="card__heading">
-          Recent downloads
+          {tr.t('recent.heading')}
         </h2>
         <button
           className="button button--secondary button--small"
           type="button"
           onClick={() => run(onOpenFolder)}
         >
-          Open local folder
+          {tr.t('recent.openFolder')}
         </button>
       </div>
       {error !== null && (
         <div className="error-box" role="alert">
-          {error}
+          {tr.shown(error)}
         </div>
       )}
       {items.length === 0 ? (
-        <p className="muted">No files have arrived yet.</p>
+        <p className="muted">{tr.t('recent.none')}</p>
       ) : (
         <ul className="recent__list" aria-labelledby="recent-heading">
           {items.map((item) => (
             <li key={`${item.localPath}@${item.at}`} className="recent__item">
               <div className="recent__title">
                 <strong className="recent__name">{item.name}</strong>
-                <span className="muted recent__time">{formatTime(item.at)}</span>
+                <span className="muted recent__time">{formatTime(item.at, tr)}</span>
               </div>
               <div className="muted recent__meta">
-                {formatSize(item.size)}
+                {formatSize(item.size, tr)}
                 {item.localCopyPath !== undefined && (
                   <span className="recent__copy">
                     {' '}
-                    · Your own file of that name was kept as {baseName(item.localCopyPath)}
+                    · {tr.t('recent.keptAs', { name: baseName(item.localCopyPath) })}
                   </span>
                 )}
               </div>
@@ -74,18 +76,18 @@ export const RecentDownloads = memo(function RecentDownloads({
                   <button
                     className="button button--secondary button--small"
                     type="button"
-                    aria-label={`Open ${item.name}`}
+                    aria-label={tr.t('recent.openLabel', { name: item.name })}
                     onClick={() => run(() => onOpen(item.localPath))}
                   >
-                    Open
+                    {tr.t('recent.open')}
                   </button>
                   <button
                     className="button button--secondary button--small"
                     type="button"
-                    aria-label={`Show ${item.name} in folder`}
+                    aria-label={tr.t('recent.showLabel', { name: item.name })}
                     onClick={() => run(() => onShow(item.localPath))}
                   >
-                    Show in folder
+                    {tr.t('recent.show')}
                   </button>
                 </div>
               )}

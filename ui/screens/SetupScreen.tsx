@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { Session, WatchSettings } from '../session';
+import { useTranslator } from '../i18n';
 import {
   folderNameProblem,
   isInStorage,
@@ -43,9 +44,6 @@ export interface SetupScreenProps {
   services: SetupServices;
 }
 
-export const CHOOSER_TITLE = 'Choose local destination folder';
-export const SAVED_TEXT = 'Saved';
-
 // The root's listing starts as soon as the tree opens.
 const OPENING_ROOT: FolderNode = { ...ROOT_NODE, loading: true };
 
@@ -60,6 +58,7 @@ type ActionError = { text: string; validation: boolean };
 
 export function SetupScreen({ session, settings, onSave, onStart, services }: SetupScreenProps) {
   // Later changes of the shell's settings do not reach the copy the user is editing.
+  const tr = useTranslator();
   const [draft, setDraft] = useState<WatchSettings>(() => withFolderInStorage(settings));
   const [actionError, setError] = useState<ActionError | null>(null);
   // The draft that was saved last: "Saved" is true only while the user has changed nothing since.
@@ -82,7 +81,7 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
     services.startAtLogin?.set(enabled).then(setStartAtLogin, (failure: unknown) => {
       setStartAtLogin(!enabled);
       setError({
-        text: failureText(failure, 'Cannot change the start at login.'),
+        text: failureText(failure, tr.t('setup.startAtLoginFailed')),
         validation: false,
       });
     });
@@ -180,7 +179,7 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
 
   async function chooseLocalFolder(): Promise<void> {
     try {
-      const chosen = await services.chooseFolder(CHOOSER_TITLE);
+      const chosen = await services.chooseFolder(tr.t('setup.chooserTitle'));
       if (chosen !== null) setDraft((copy) => ({ ...copy, localFolder: chosen }));
     } catch {
       // Without a chooser the folder stays as it is.
@@ -226,15 +225,15 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
         <div className="setup__columns">
           <section className="card setup__card" aria-labelledby="watch-folder-label">
             <h2 id="watch-folder-label" className="card__heading">
-              Watch folder
+              {tr.t('setup.watchFolder')}
             </h2>
-            <p className="muted">Choose a folder in your Corvella storage.</p>
+            <p className="muted">{tr.t('setup.chooseInStorage')}</p>
             <p className="path-box">
-              <span className="muted">Selected:</span> {selection}
+              <span className="muted">{tr.t('setup.selected')}</span> {selection}
             </p>
             {treeError !== null && (
               <div className="error-box" role="alert">
-                {treeError}
+                {tr.shown(treeError)}
               </div>
             )}
             <FolderTree
@@ -254,38 +253,36 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
               <input
                 className="field"
                 type="text"
-                aria-label="New subfolder name"
-                placeholder="New subfolder name"
+                aria-label={tr.t('setup.newSubfolder')}
+                placeholder={tr.t('setup.newSubfolder')}
                 aria-invalid={nameProblem !== null}
                 aria-describedby={nameProblem !== null ? 'new-folder-problem' : undefined}
                 value={newName}
                 onChange={(event) => setNewName(event.target.value)}
               />
               <button className="button button--secondary" type="submit">
-                Create in selected folder
+                {tr.t('setup.create')}
               </button>
             </form>
             {nameProblem !== null && (
               <p id="new-folder-problem" className="field-error" role="alert">
-                {nameProblem}
+                {tr.shown(nameProblem)}
               </p>
             )}
-            <p className="muted">
-              New files in the selected folder will be downloaded automatically.
-            </p>
+            <p className="muted">{tr.t('setup.autoDownload')}</p>
           </section>
           <ArrowRightIcon className="setup__arrow" />
           <section className="card setup__card" aria-labelledby="local-folder-label">
             <h2 id="local-folder-label" className="card__heading">
-              Local destination folder
+              {tr.t('setup.localFolder')}
             </h2>
-            <p className="path-box">{localFolder === '' ? 'No folder selected' : localFolder}</p>
+            <p className="path-box">{localFolder === '' ? tr.t('setup.noFolder') : localFolder}</p>
             <button
               className="button button--secondary"
               type="button"
               onClick={() => void chooseLocalFolder()}
             >
-              Choose folder
+              {tr.t('setup.chooseFolder')}
             </button>
           </section>
         </div>
@@ -298,7 +295,7 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
               setDraft((copy) => ({ ...copy, catchUp: checked }));
             }}
           />
-          Also download files that arrived while I was away
+          {tr.t('setup.catchUp')}
         </label>
         <label className="check include-subfolders">
           <input
@@ -309,11 +306,11 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
               setDraft((copy) => ({ ...copy, includeSubfolders: checked }));
             }}
           />
-          Include subfolders
+          {tr.t('setup.includeSubfolders')}
         </label>
         {services.startAtLogin !== undefined && (
           <fieldset className="card notifications">
-            <legend className="card__heading">General</legend>
+            <legend className="card__heading">{tr.t('setup.general')}</legend>
             <label className="check">
               <input
                 type="checkbox"
@@ -321,12 +318,12 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
                 disabled={startAtLogin === null}
                 onChange={(event) => changeStartAtLogin(event.target.checked)}
               />
-              Start when I log in
+              {tr.t('setup.startAtLogin')}
             </label>
           </fieldset>
         )}
         <fieldset className="card notifications">
-          <legend className="card__heading">Notifications</legend>
+          <legend className="card__heading">{tr.t('setup.notifications')}</legend>
           <label className="check">
             <input
               type="checkbox"
@@ -336,7 +333,7 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
                 setDraft((copy) => ({ ...copy, playSound: checked }));
               }}
             />
-            Play sound when a file is downloaded
+            {tr.t('setup.playSound')}
           </label>
           <label className="check">
             <input
@@ -347,19 +344,19 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
                 setDraft((copy) => ({ ...copy, showAlerts: checked }));
               }}
             />
-            Show alert when a file is downloaded
+            {tr.t('setup.showAlerts')}
           </label>
         </fieldset>
       </div>
       <div className="screen__footer">
         {error !== null && (
           <div className="error-box" role="alert">
-            {error}
+            {tr.shown(error)}
           </div>
         )}
         {saved && (
           <div className="success-box" role="status">
-            {SAVED_TEXT}
+            {tr.t('setup.saved')}
           </div>
         )}
         <div className="button-row">
@@ -369,7 +366,7 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
             disabled={busy !== null}
             onClick={() => void submit('save')}
           >
-            Save settings
+            {tr.t('setup.save')}
           </button>
           <button
             className="button button--primary"
@@ -377,7 +374,7 @@ export function SetupScreen({ session, settings, onSave, onStart, services }: Se
             disabled={busy !== null}
             onClick={() => void submit('start')}
           >
-            {busy === 'start' ? 'Starting…' : 'Start watching'}
+            {tr.t(busy === 'start' ? 'setup.starting' : 'setup.start')}
           </button>
         </div>
       </div>

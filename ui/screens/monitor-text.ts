@@ -1,11 +1,9 @@
-import type { DownloadFailure } from '../watch';
+import { ENGLISH, type Translator } from '../i18n';
+import type { DownloadFailure, TreeLimit } from '../watch';
+import { MAX_SUBFOLDER_DEPTH, MAX_SUBFOLDERS, REFUSED_TITLE } from '../watch';
 
-export function onOff(value: unknown): 'On' | 'Off' {
-  return value === true ? 'On' : 'Off';
-}
-
-export function fileCountLine(count: number): string {
-  return `${count} file(s) currently in watch folder`;
+export function fileCountLine(count: number, tr: Translator = ENGLISH): string {
+  return tr.t('monitor.remoteFiles', { count });
 }
 
 /** The path is worth a line of its own only when it says more than the name. */
@@ -13,21 +11,38 @@ export function showsPath(failure: Pick<DownloadFailure, 'name' | 'path'>): bool
   return failure.path !== '' && failure.path !== failure.name;
 }
 
-export function formatTime(at: number): string {
-  return new Date(at).toLocaleString();
+export function formatTime(at: number, tr: Translator = ENGLISH): string {
+  return tr.dateTime(at);
 }
 
 /** Said once a run, when files that arrived while not watching were not downloaded. */
-export function leftAloneLine(count: number): string {
-  return count === 1
-    ? '1 file that arrived while you were away was left alone.'
-    : `${count} files that arrived while you were away were left alone.`;
+export function leftAloneLine(count: number, tr: Translator = ENGLISH): string {
+  return tr.t('monitor.leftAlone', { count });
 }
 
 /** "Paused until 14:05", or with the date when the pause ends on another day. */
-export function pauseLine(until: number, now: number = Date.now()): string {
+export function pauseLine(until: number, tr: Translator = ENGLISH, now: number = Date.now()) {
   const end = new Date(until);
   const sameDay = end.toDateString() === new Date(now).toDateString();
-  const time = end.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
-  return sameDay ? `Paused until ${time}` : `Paused until ${end.toLocaleDateString()} ${time}`;
+  const time = sameDay ? tr.time(end) : `${tr.date(end)} ${tr.time(end)}`;
+  return tr.t('monitor.pausedUntil', { time });
+}
+
+export function treeLimitLine(limit: TreeLimit, tr: Translator = ENGLISH): string {
+  return limit === 'depth'
+    ? tr.t('monitor.treeDepth', { levels: MAX_SUBFOLDER_DEPTH })
+    : tr.t('monitor.treeFolders', { count: MAX_SUBFOLDERS });
+}
+
+/**
+ * A failure row's explanation in the translator's words. A refused name's row is told from its
+ * parts, the reason and what to do, since its text joins the two.
+ */
+export function failureExplanation(
+  failure: Pick<DownloadFailure, 'explanation' | 'message' | 'refused' | 'title'>,
+  tr: Translator = ENGLISH,
+): string {
+  if (failure.refused !== true) return tr.shown(failure.explanation);
+  const both = failure.title === REFUSED_TITLE.taken;
+  return `${tr.shown(failure.message)} ${tr.t(both ? 'refusal.renameBoth' : 'refusal.rename')}`;
 }

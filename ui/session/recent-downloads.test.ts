@@ -104,7 +104,7 @@ describe('file sizes', () => {
     [1500, '1.5 KB'],
     [999_960, '1 MB'],
     [12_345_678, '12 MB'],
-    [5_000_000_000_000_000, '5000 TB'],
+    [5_000_000_000_000_000, '5,000 TB'],
   ])('%s reads as "%s"', (size, text) => {
     expect(formatSize(size)).toBe(text);
   });

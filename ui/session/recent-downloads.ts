@@ -1,3 +1,4 @@
+import { ENGLISH, type Translator } from '../i18n';
 /** One file that arrived, as the monitor lists it. */
 export interface RecentDownload {
   name: string;
@@ -84,24 +85,27 @@ export function parseRecentLog(value: unknown): RecentLog {
   return { items: items.slice(0, MAX_RECENT), day, count };
 }
 
-const UNITS = ['bytes', 'KB', 'MB', 'GB', 'TB'];
+const UNITS = ['bytes', 'KB', 'MB', 'GB', 'TB'] as const;
 
-/** A size as people read it: 1 byte, 900 bytes, 1.5 KB, 12 MB (powers of 1000, as file managers here). */
-export function formatSize(size: number | null): string {
+/**
+ * A size as people read it: 1 byte, 900 bytes, 1.5 KB, 12 MB (powers of 1000, as file managers
+ * here), in the translator's words and number format.
+ */
+export function formatSize(size: number | null, tr: Translator = ENGLISH): string {
   if (size === null) return '';
-  if (size === 1) return '1 byte';
   let value = size;
   let unit = 0;
   while (value >= 1000 && unit < UNITS.length - 1) {
     value /= 1000;
     unit += 1;
   }
-  if (unit === 0) return `${size} bytes`;
+  if (unit === 0) return tr.t('size.bytes', { n: size });
   // 999.96 KB reads as 1 MB, not as 1000 KB.
   if (Math.round(value) >= 1000 && unit < UNITS.length - 1) {
     value /= 1000;
     unit += 1;
   }
-  const shown = value < 10 ? value.toFixed(1).replace(/\.0$/, '') : String(Math.round(value));
-  return `${shown} ${UNITS[unit]}`;
+  const rounded = value < 10 ? Math.round(value * 10) / 10 : Math.round(value);
+  const shown = tr.number(rounded, Number.isInteger(rounded) ? 0 : 1);
+  return tr.t(`size.${UNITS[unit] as Exclude<(typeof UNITS)[number], 'bytes'>}`, { n: shown });
 }

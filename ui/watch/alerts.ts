@@ -1,3 +1,4 @@
+import { ENGLISH, pageTranslator, type Translator } from '../i18n';
 import { invoke, isPermissionGranted, requestPermission, sendNotification } from '../platform';
 import type { WatchSettings } from '../session';
 
@@ -34,13 +35,13 @@ function folderOf(path: string): string {
 }
 
 /** The notification's text for one file: its name, and where the user's own file went. */
-export function alertBody(alert: Alert): string {
+export function alertBody(alert: Alert, tr: Translator = ENGLISH): string {
   if (alert.localCopyPath === undefined) return alert.name;
-  return `${alert.name}\nYour own file of that name was kept as ${baseName(alert.localCopyPath)}`;
+  return tr.t('notice.keptAs', { name: alert.name, kept: baseName(alert.localCopyPath) });
 }
 
-export function burstTitle(count: number): string {
-  return `${count} files downloaded`;
+export function burstTitle(count: number, tr: Translator = ENGLISH): string {
+  return tr.t('notice.burstTitle', { count });
 }
 
 /**
@@ -58,14 +59,20 @@ export function burstFolder(alerts: readonly Alert[], localFolder?: string): str
 }
 
 /** "a.pdf, b.pdf, c.pdf and 2 more", then the folder they are in. */
-export function burstBody(alerts: readonly Alert[], folder?: string): string {
-  const names = alerts.slice(0, BURST_NAMES).map((alert) => alert.name);
-  const more = alerts.length - names.length;
-  const lines = [more > 0 ? `${names.join(', ')} and ${more} more` : names.join(', ')];
-  if (folder !== undefined) lines.push(`in ${folder}`);
+export function burstBody(
+  alerts: readonly Alert[],
+  folder?: string,
+  tr: Translator = ENGLISH,
+): string {
+  const names = alerts
+    .slice(0, BURST_NAMES)
+    .map((alert) => alert.name)
+    .join(', ');
+  const more = alerts.length - BURST_NAMES;
+  const lines = [more > 0 ? tr.t('notice.burstNames', { names, more }) : names];
+  if (folder !== undefined) lines.push(tr.t('notice.burstFolder', { folder }));
   const kept = alerts.filter((alert) => alert.localCopyPath !== undefined).length;
-  if (kept > 0)
-    lines.push(`${kept === 1 ? 'One file' : `${kept} files`} of your own kept beside them`);
+  if (kept > 0) lines.push(tr.t('notice.burstKept', { count: kept }));
   return lines.join('\n');
 }
 
@@ -101,9 +108,10 @@ export async function notifyDownloaded(
   await playSound(settings);
   if (!settings.showAlerts) return;
   if (await mayNotify()) {
+    const tr = pageTranslator();
     await sendNotification(
-      DOWNLOADED_TITLE,
-      alertBody({ name: fileName, ...detail }),
+      tr.shown(DOWNLOADED_TITLE),
+      alertBody({ name: fileName, ...detail }, tr),
       detail.localPath,
     );
   }
@@ -119,7 +127,8 @@ export async function notifyBurst(
   const ordered = inArrivalOrder(alerts);
   const folder = burstFolder(ordered, settings.localFolder);
   if (await mayNotify()) {
-    await sendNotification(burstTitle(ordered.length), burstBody(ordered, folder), folder);
+    const tr = pageTranslator();
+    await sendNotification(burstTitle(ordered.length, tr), burstBody(ordered, folder, tr), folder);
   }
 }
 

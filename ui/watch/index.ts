@@ -50,7 +50,6 @@ export {
   MAX_SUBFOLDER_DEPTH,
   MAX_SUBFOLDERS,
   relativeFolders,
-  TREE_LIMIT_TEXT,
   type SkippedFolder,
   type TreeLimit,
   type TreeListing,

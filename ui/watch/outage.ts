@@ -1,3 +1,4 @@
+import { ENGLISH, type Translator } from '../i18n';
 import { BackendUnreachableError } from '../session';
 
 // What the core's HTTP client says when no answer came at all. A certificate that is not trusted
@@ -32,7 +33,6 @@ export function isOutage(error: unknown): boolean {
 }
 
 /** The monitor's one line while the services are out of reach; polls go on at `intervalMs`. */
-export function outageLine(intervalMs: number): string {
-  const seconds = Math.round(intervalMs / 1000);
-  return `Cannot reach Corvella — trying again every ${seconds === 1 ? 'second' : `${seconds} seconds`}`;
+export function outageLine(intervalMs: number, tr: Translator = ENGLISH): string {
+  return tr.t('monitor.outage', { seconds: Math.round(intervalMs / 1000) });
 }

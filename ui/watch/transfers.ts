@@ -1,3 +1,5 @@
+import { ENGLISH, type Translator } from '../i18n';
+
 /** One running download as the monitor screen shows it. */
 export interface Transfer {
   /** Remote path; identifies the transfer. */
@@ -46,47 +48,60 @@ export function progressed(
   return { ...transfer, received, total: total ?? transfer.total, bytesPerSecond: speed, at };
 }
 
-const UNITS: [number, string][] = [
+const UNITS = [
   [1e9, 'GB'],
   [1e6, 'MB'],
   [1e3, 'KB'],
-];
+] as const;
+type Unit = readonly [number, 'GB' | 'MB' | 'KB' | 'bytes'];
 
-function unitFor(bytes: number): [number, string] {
+function unitFor(bytes: number): Unit {
   return UNITS.find(([size]) => bytes >= size) ?? [1, 'bytes'];
 }
 
-function amount(bytes: number, [size]: [number, string]): string {
-  return size === 1 ? `${Math.round(bytes)}` : (bytes / size).toFixed(1);
+function amount(bytes: number, [size]: Unit, tr: Translator): string {
+  return size === 1 ? tr.number(Math.round(bytes)) : tr.number(bytes / size, 1);
 }
 
-function inUnit(bytes: number): string {
-  const unit = unitFor(bytes);
-  return `${amount(bytes, unit)} ${unit[1]}`;
+function inUnit(bytes: number, tr: Translator): string {
+  return inUnitOf(bytes, unitFor(bytes), tr);
 }
 
-function timeLeft(seconds: number): string {
+function inUnitOf(bytes: number, unit: Unit, tr: Translator): string {
+  if (unit[1] === 'bytes') return tr.t('size.bytes', { n: Math.round(bytes) });
+  return tr.t(`size.${unit[1]}`, { n: amount(bytes, unit, tr) });
+}
+
+function timeLeft(seconds: number, tr: Translator): string {
   const s = Math.max(1, Math.ceil(seconds));
-  if (s < 60) return `${s} s left`;
+  if (s < 60) return tr.t('transfer.seconds', { n: s });
   const minutes = Math.round(s / 60);
-  if (minutes < 60) return `${minutes} min left`;
-  return `${Math.floor(minutes / 60)} h ${minutes % 60} min left`;
+  if (minutes < 60) return tr.t('transfer.minutes', { n: minutes });
+  return tr.t('transfer.hours', { h: Math.floor(minutes / 60), m: minutes % 60 });
 }
 
 /** "12.3 of 45.0 MB · 8.1 MB/s · 6 s left", or the bytes so far when the total is unknown. */
-export function transferLabel(transfer: Pick<Transfer, 'received' | 'total' | 'bytesPerSecond'>) {
+export function transferLabel(
+  transfer: Pick<Transfer, 'received' | 'total' | 'bytesPerSecond'>,
+  tr: Translator = ENGLISH,
+) {
   const { received, total, bytesPerSecond } = transfer;
   const parts: string[] = [];
   if (total !== null && total > 0) {
     const unit = unitFor(total);
-    parts.push(`${amount(Math.min(received, total), unit)} of ${amount(total, unit)} ${unit[1]}`);
+    parts.push(
+      tr.t('transfer.part', {
+        received: amount(Math.min(received, total), unit, tr),
+        total: inUnitOf(total, unit, tr),
+      }),
+    );
   } else {
-    parts.push(inUnit(received));
+    parts.push(inUnit(received, tr));
   }
   if (bytesPerSecond !== null && bytesPerSecond > 0) {
-    parts.push(`${inUnit(bytesPerSecond)}/s`);
+    parts.push(tr.t('transfer.speed', { amount: inUnit(bytesPerSecond, tr) }));
     if (total !== null && total > received)
-      parts.push(timeLeft((total - received) / bytesPerSecond));
+      parts.push(timeLeft((total - received) / bytesPerSecond, tr));
   }
   return parts.join(' · ');
 }

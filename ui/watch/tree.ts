@@ -9,11 +9,6 @@ export const LISTING_CONCURRENCY = 4;
 
 export type TreeLimit = 'depth' | 'folders';
 
-export const TREE_LIMIT_TEXT: Record<TreeLimit, string> = {
-  depth: `Subfolders more than ${MAX_SUBFOLDER_DEPTH} levels below the watch folder are not watched.`,
-  folders: `Only the first ${MAX_SUBFOLDERS} subfolders are watched; files in the others are not downloaded.`,
-};
-
 /** A subfolder that is not followed: its name cannot be made locally, or it could not be listed. */
 export interface SkippedFolder {
   name: string;
