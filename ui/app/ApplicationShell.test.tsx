@@ -295,7 +295,7 @@ describe('while watching', () => {
       engine.callbacks.onDownload({ name: 'b.pdf', path: '/Storage/Inbox/b.pdf', at: Date.now() });
       engine.callbacks.onPoll(12);
     });
-    await screen.findByText(/^12 file\(s\) currently/);
+    await screen.findByText(/^12 files currently/);
     const before = commits;
     act(() => {
       engine.callbacks.onPoll(12);
@@ -304,7 +304,7 @@ describe('while watching', () => {
     expect(commits).toBe(before);
     act(() => engine.callbacks.onPoll(13));
     expect(commits).toBe(before + 1);
-    expect(screen.getByText(/^13 file\(s\) currently/)).toBeTruthy();
+    expect(screen.getByText(/^13 files currently/)).toBeTruthy();
   });
 
   it('polls at once when the window gains focus, and not when it loses it', async () => {

@@ -144,7 +144,6 @@ describe('every text the screens show comes from the catalogue', () => {
         settings={{ ...SETTINGS, localFolder: '' }}
         onSave={vi.fn()}
         onStart={vi.fn()}
-        onRelayout={vi.fn()}
         services={{
           listFolder,
           createFolder: vi.fn(),
@@ -188,7 +187,6 @@ describe('every text the screens show comes from the catalogue', () => {
         onClearFailures={vi.fn()}
         onStop={vi.fn()}
         onEditSettings={vi.fn()}
-        onRelayout={vi.fn()}
         todayCount={1}
         pausedUntil={now + 3_600_000}
         recent={{
