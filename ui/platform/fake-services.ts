@@ -34,6 +34,12 @@ interface StoreFile {
   doc: Map<string, JsonValue> | null;
   /** The file's content on disk, or null when there is no file. */
   disk: string | null;
+  /** Members set on their own since the file was last written whole: key, member, value. */
+  journal: [string, string, JsonValue][];
+}
+
+function asObject(value: JsonValue | undefined): Record<string, JsonValue> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) ? value : {};
 }
 
 const UNREADABLE = '\u0000 not JSON';
@@ -54,7 +60,7 @@ export class FakeStore extends ScriptedFailures {
       return file.doc;
     };
     const load = (path: string) => {
-      const file = this.#file(path);
+      const file = this.#fold(path);
       let damaged = false;
       file.doc = new Map();
       if (file.disk !== null) {
@@ -105,32 +111,19 @@ export class FakeStore extends ScriptedFailures {
       .answer('store.length', ({ path }) => op('length', () => doc(path).size))
       .answer('store.save', ({ path }) =>
         op('save', () => {
-          this.#file(path).disk = JSON.stringify(Object.fromEntries(doc(path)));
+          const file = this.#file(path);
+          file.disk = JSON.stringify(Object.fromEntries(doc(path)));
+          file.journal = [];
           this.saves.push(path);
           return null;
         }),
       )
       .answer('store.setMember', ({ path, key, member, value }) =>
         op('setMember', () => {
-          // The core's journal: the one change reaches the disk, the rest of the file stays as is.
-          const set = (record: Record<string, JsonValue>) => {
-            const current = record[key];
-            const target =
-              typeof current === 'object' && current !== null && !Array.isArray(current)
-                ? current
-                : {};
-            record[key] = { ...target, [member]: value as JsonValue };
-          };
-          const file = this.#file(path);
-          const onDisk = (file.disk === null ? {} : JSON.parse(file.disk)) as Record<
-            string,
-            JsonValue
-          >;
-          set(onDisk);
-          file.disk = JSON.stringify(onDisk);
-          const inMemory = Object.fromEntries(doc(path));
-          set(inMemory);
-          doc(path).set(key, inMemory[key]);
+          // The core's journal: the change is on the disk beside the file, folded in when read.
+          const record = doc(path);
+          this.#file(path).journal.push([key, member, value as JsonValue]);
+          record.set(key, { ...asObject(record.get(key)), [member]: value as JsonValue });
           this.memberSets.push([path, key]);
           return null;
         }),
@@ -139,26 +132,49 @@ export class FakeStore extends ScriptedFailures {
 
   /** Puts a file on disk, as a previous run would have left it. */
   seed(path: string, content: Record<string, unknown>): this {
-    this.#file(path).disk = JSON.stringify(content);
+    const file = this.#file(path);
+    file.disk = JSON.stringify(content);
+    file.journal = [];
     return this;
   }
 
   /** Puts an unreadable file on disk. */
   seedDamaged(path: string): this {
-    this.#file(path).disk = UNREADABLE;
+    const file = this.#file(path);
+    file.disk = UNREADABLE;
+    file.journal = [];
     return this;
   }
 
   /** What the file on disk holds, or undefined when there is none. */
   onDisk(path: string): Record<string, unknown> | undefined {
-    const disk = this.files.get(path)?.disk;
+    if (!this.files.has(path)) return undefined;
+    const { disk } = this.#fold(path);
     return disk == null ? undefined : (JSON.parse(disk) as Record<string, unknown>);
+  }
+
+  /** The file with its journal folded in, as the core reads it. */
+  #fold(path: string): StoreFile {
+    const file = this.#file(path);
+    if (file.journal.length === 0) return file;
+    let record: Record<string, JsonValue> = {};
+    try {
+      record = asObject(file.disk === null ? {} : (JSON.parse(file.disk) as JsonValue));
+    } catch {
+      // An unreadable file is set aside by the core; the journal lands in an empty one.
+    }
+    for (const [key, member, value] of file.journal) {
+      record[key] = { ...asObject(record[key]), [member]: value };
+    }
+    file.disk = JSON.stringify(record);
+    file.journal = [];
+    return file;
   }
 
   #file(path: string): StoreFile {
     let file = this.files.get(path);
     if (file === undefined) {
-      file = { doc: null, disk: null };
+      file = { doc: null, disk: null, journal: [] };
       this.files.set(path, file);
     }
     return file;
