@@ -173,19 +173,49 @@ Status GtkTray::set_icon(const std::string& icon_name, const Image& image) {
   return {};
 }
 
-TrayHostWatch::TrayHostWatch(std::chrono::milliseconds first_answer) {
-  watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                            &TrayHostWatch::on_appeared, &TrayHostWatch::on_vanished, this, nullptr);
+namespace {
+struct FirstAnswer {
+  bool answered = false;
+  bool present = false;
   bool late = false;
-  const guint limit = g_timeout_add(
-      static_cast<guint>(first_answer.count()),
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
+};
+}  // namespace
+
+TrayHostWatch::TrayHostWatch(std::chrono::milliseconds first_answer) {
+  // The first answer is awaited on a context of its own: the program's main context must not run
+  // (a test driver would ask for a window) before the windows exist.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  FirstAnswer first;
+  const guint once = g_bus_watch_name(
+      G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto* answer = static_cast<FirstAnswer*>(data);
+        answer->answered = answer->present = true;
+      },
+      [](GDBusConnection*, const gchar*, gpointer data) { static_cast<FirstAnswer*>(data)->answered = true; },
+      &first, nullptr);
+  GSource* limit = g_timeout_source_new(static_cast<guint>(first_answer.count()));
+  g_source_set_callback(
+      limit,
+      [](gpointer data) -> gboolean {
+        static_cast<FirstAnswer*>(data)->late = true;
         return G_SOURCE_REMOVE;
       },
-      &late);
-  while (!answered_ && !late) g_main_context_iteration(nullptr, TRUE);
-  if (!late) g_source_remove(limit);
+      &first, nullptr);
+  g_source_attach(limit, context);
+  while (!first.answered && !first.late) g_main_context_iteration(context, TRUE);
+  g_bus_unwatch_name(once);
+  g_source_destroy(limit);
+  g_source_unref(limit);
+  while (g_main_context_pending(context) != FALSE) g_main_context_iteration(context, FALSE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  present_ = first.present;
+
+  // From here on the main loop hears every change.
+  watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                            &TrayHostWatch::on_appeared, &TrayHostWatch::on_vanished, this, nullptr);
 }
 
 TrayHostWatch::~TrayHostWatch() {
@@ -193,16 +223,12 @@ TrayHostWatch::~TrayHostWatch() {
 }
 
 void TrayHostWatch::on_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-  auto* watch = static_cast<TrayHostWatch*>(self);
-  watch->present_ = true;
-  watch->answered_ = true;
+  static_cast<TrayHostWatch*>(self)->present_ = true;
 }
 
 // Also told when there is no session bus at all.
 void TrayHostWatch::on_vanished(GDBusConnection*, const gchar*, gpointer self) {
-  auto* watch = static_cast<TrayHostWatch*>(self);
-  watch->present_ = false;
-  watch->answered_ = true;
+  static_cast<TrayHostWatch*>(self)->present_ = false;
 }
 
 Result<Image> decode_png_image(std::span<const std::uint8_t> bytes) {

@@ -44,8 +44,8 @@ class GtkTray {
 // tells each time one comes or goes. The icon itself registers again with a panel that comes later.
 class TrayHostWatch {
  public:
-  // Starts watching and lets the main context run until the bus has answered once, or `first_answer`
-  // has passed: the start of the program needs to know, nothing later waits.
+  // Waits for the bus's first answer, at most `first_answer` (the start of the program needs to
+  // know whether to show its window), then watches on the main context: nothing later waits.
   explicit TrayHostWatch(std::chrono::milliseconds first_answer);
   TrayHostWatch(const TrayHostWatch&) = delete;
   TrayHostWatch& operator=(const TrayHostWatch&) = delete;
@@ -61,7 +61,6 @@ class TrayHostWatch {
   static void on_vanished(GDBusConnection* bus, const gchar* name, gpointer self);
 
   std::atomic<bool> present_{false};
-  bool answered_ = false;  // main thread
   guint watch_ = 0;
 };
 

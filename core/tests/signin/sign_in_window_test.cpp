@@ -194,7 +194,7 @@ TEST_F(SignInWindowTest, TheBlankPageOfTheResetNeverCountsAsACompletion) {
   fake->fire_page_load(kSignInWindowLabel, captured_address(signed_in()));
   EXPECT_TRUE(logged("[oauth] ignoring completion while popup is resetting"));
   EXPECT_TRUE(events_named(kOAuthMessageEvent).empty());
-  EXPECT_EQ(fake->timers_waiting(), 0U) << "no probe either";
+  EXPECT_EQ(fake->timers_waiting(), 1U) << "the open's pause, and no probe";
 }
 
 TEST_F(SignInWindowTest, ACapturedResultIsForwardedOnceAlthoughFragmentAndProbeBothDeliverIt) {

@@ -13,10 +13,10 @@ namespace {
 using bridge::Json;
 using testing::AppHarness;
 
-// Pumps the main thread until the answer arrives (bounded, in real time).
+// Pumps the main thread, its clock moving on as it waits, until the answer arrives (bounded).
 bool await_answer(AppHarness& app, const platform::FakePlatform::Answer& answer) {
   for (int i = 0; i < 5000 && !answer->has_value(); ++i) {
-    app.fake->run_pending();
+    app.fake->advance(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return answer->has_value();
