@@ -102,7 +102,7 @@ GtkWidget* with_address_line(WebKitWebView* view) {
 
 void close_on_keys(GtkWindow* window) {
   g_signal_connect(window, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) {
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) -> gboolean {
                      const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
                      const guint key = gdk_keyval_to_lower(event->keyval);
                      const bool escape = key == GDK_KEY_Escape && modifiers == 0;
