@@ -70,8 +70,8 @@ GtkWidget* with_address_line(WebKitWebView* view) {
   auto* padlock = gtk_image_new();
   gtk_widget_set_no_show_all(padlock, TRUE);
   auto* text = gtk_label_new(nullptr);
-  // Selectable for copying, yet no entry: nobody can type another address here.
-  gtk_label_set_selectable(GTK_LABEL(text), TRUE);
+  // A label, not an entry: nobody can type another address here, and it never takes the keys
+  // meant for the page.
   gtk_widget_set_can_focus(text, FALSE);
   gtk_label_set_single_line_mode(GTK_LABEL(text), TRUE);
   gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
@@ -97,12 +97,16 @@ GtkWidget* with_address_line(WebKitWebView* view) {
                    }),
                    widgets);
   show_address(view, *widgets);
+  // Keys go to the page when the window shows, as they did without the line above it.
+  g_signal_connect(column, "map",
+                   G_CALLBACK(+[](GtkWidget*, gpointer data) { gtk_widget_grab_focus(GTK_WIDGET(data)); }),
+                   view);
   return column;
 }
 
 void close_on_keys(GtkWindow* window) {
   g_signal_connect(window, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) {
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) -> gboolean {
                      const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
                      const guint key = gdk_keyval_to_lower(event->keyval);
                      const bool escape = key == GDK_KEY_Escape && modifiers == 0;

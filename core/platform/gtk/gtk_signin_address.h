@@ -8,7 +8,7 @@
 namespace corvella::platform::gtk {
 
 // A box with a read-only address line (padlock, host in bold) above `view`, kept current as the
-// view navigates. The line can be selected and copied, never edited.
+// view navigates. It cannot be edited and never takes the keyboard focus.
 [[nodiscard]] GtkWidget* with_address_line(WebKitWebView* view);
 
 // Esc and Ctrl+W close `window` as its close button does.
