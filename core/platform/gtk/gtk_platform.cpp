@@ -19,6 +19,7 @@
 #include "platform/gtk/gtk_color_scheme.h"
 #include "platform/gtk/gtk_dev_trust.h"
 #include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/gtk_languages.h"
 #include "platform/gtk/gtk_network.h"
 #include "platform/gtk/gtk_notify.h"
 #include "platform/gtk/gtk_secret.h"
@@ -288,6 +289,7 @@ Status GtkPlatform::init() {
                                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) return fail("cannot create the web context");
+  use_desktop_languages(context_.get());
 
   webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkPlatform::on_scheme_request, this,
                                          nullptr);
