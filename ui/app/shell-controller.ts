@@ -7,6 +7,7 @@ import {
   sendNotification,
   type TrayStatus,
 } from '../platform';
+import { pageTranslator } from '../i18n';
 import {
   BackendUnreachableError,
   DEFAULT_SETTINGS,
@@ -82,7 +83,7 @@ async function notifyIfAllowed(title: string): Promise<void> {
   if (!isCorePresent()) return;
   let granted = await isPermissionGranted();
   if (!granted) granted = (await requestPermission()) === 'granted';
-  if (granted) await sendNotification(title);
+  if (granted) await sendNotification(pageTranslator().shown(title));
 }
 
 function swallow(): undefined {

@@ -197,6 +197,10 @@ export const de: Catalogue = {
   'refusal.renameBoth':
     'Benennen Sie eine der beiden im überwachten Ordner um, damit beide heruntergeladen werden.',
 
+  'announce.downloaded': '{name} heruntergeladen',
+  'announce.failed': 'Download fehlgeschlagen: {name}',
+  'announce.signedOut': 'Abgemeldet',
+
   'notice.settingsUnreadable':
     'Ihre Einstellungsdatei konnte nicht gelesen werden, daher werden die Standardeinstellungen verwendet. Wählen Sie Ihre Ordner erneut.',
   'notice.keyringFailed':

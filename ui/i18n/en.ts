@@ -193,6 +193,10 @@ export const en = {
   'refusal.rename': 'Rename the file in the watch folder to have it downloaded.',
   'refusal.renameBoth': 'Rename one of them in the watch folder to have both downloaded.',
 
+  'announce.downloaded': 'Downloaded {name}',
+  'announce.failed': 'Download failed: {name}',
+  'announce.signedOut': 'Signed out',
+
   'notice.settingsUnreadable':
     'Your settings file could not be read, so the default settings are used. Choose your folders again.',
   'notice.keyringFailed':

@@ -194,6 +194,10 @@ export const es: Catalogue = {
   'refusal.renameBoth':
     'Cambia el nombre de uno de ellos en la carpeta vigilada para que se descarguen los dos.',
 
+  'announce.downloaded': 'Descargado: {name}',
+  'announce.failed': 'Error al descargar: {name}',
+  'announce.signedOut': 'Sesión cerrada',
+
   'notice.settingsUnreadable':
     'No se pudo leer tu archivo de ajustes, así que se usan los ajustes predeterminados. Vuelve a elegir tus carpetas.',
   'notice.keyringFailed':

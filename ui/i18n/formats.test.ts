@@ -67,7 +67,8 @@ describe("the page's own English texts at display", () => {
       'Download failed (503 Service Unavailable)',
       'Download fehlgeschlagen (503 Service Unavailable)',
     ],
-    ['Download failed: disk full', 'Download failed: disk full'],
+    ['disk full', 'disk full'],
+    ['Downloaded a.pdf', 'a.pdf heruntergeladen'],
     ['connection refused', 'connection refused'],
   ])('%j shows as %j', (text, shown) => {
     expect(german.shown(text)).toBe(shown);

@@ -195,6 +195,10 @@ export const fr: Catalogue = {
   'refusal.renameBoth':
     'Renommez l’un des deux dans le dossier surveillé pour que les deux soient téléchargés.',
 
+  'announce.downloaded': '{name} téléchargé',
+  'announce.failed': 'Échec du téléchargement : {name}',
+  'announce.signedOut': 'Déconnecté',
+
   'notice.settingsUnreadable':
     'Votre fichier de réglages n’a pas pu être lu ; les réglages par défaut sont donc utilisés. Choisissez à nouveau vos dossiers.',
   'notice.keyringFailed':

@@ -45,6 +45,8 @@ const ENGLISH_KEYS: ReadonlyMap<string, MessageKey> = (() => {
 // by its words around the values.
 const SHOWN_WITH_VALUES: readonly MessageKey[] = [
   'failure.withStatus',
+  'announce.downloaded',
+  'announce.failed',
   'login.googleExchange',
   'refusal.notText',
   'refusal.dots',

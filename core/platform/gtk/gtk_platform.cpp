@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/gtk/gtk_dev_trust.h"
+#include "platform/gtk/gtk_languages.h"
 #include "platform/gtk/gtk_platform_impl.h"
 #include "platform/posix/files.h"
 
@@ -32,6 +33,7 @@ Status GtkPlatform::init() {
                                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) return fail("cannot create the web context");
+  use_desktop_languages(context_.get());
 
   webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, &GtkPlatform::on_scheme_request, this,
                                          nullptr);
