@@ -30,7 +30,7 @@ vi.mock('../session', async (importOriginal) => ({
 const SESSION_URL = 'https://www.example.invalid/api/auth/autodownload-session';
 const FAR = 4_000_000_000_000;
 
-const STORED: Session = testSession({ accessToken: 'old-access' });
+const STORED: Session = testSession({ accessToken: 'old-access', email: 'me@example.com' });
 
 const SETTINGS: WatchSettings = {
   watchFolder: '/Storage/Inbox',
@@ -46,9 +46,10 @@ const exchanged = jsonReply(200, {
     accessToken: 'new-access',
     expiresAt: FAR,
     serverUrl: STORED.serverUrl,
-    username: 'me',
+    username: STORED.username,
   },
-  member: { id: 'mem_1', email: 'me@example.com' },
+  // The same member as the stored session, so a renewal changes nothing on the screen.
+  member: { id: STORED.memberId, email: STORED.email },
 });
 
 interface RecordedEngine extends EngineLike {
