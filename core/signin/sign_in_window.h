@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "signin/page_load.h"
 #include "signin/sign_in_flags.h"
-#include "util/clock.h"
 
 namespace corvella::signin {
 
