@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "download/rules.h"
+#include "download/reason_phrase.h"
 #include "net/digest.h"
 #include "net/text_decode.h"
 #include "services/http/allow_list.h"

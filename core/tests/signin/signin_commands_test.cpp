@@ -60,7 +60,8 @@ TEST(SignInCommandsTest, AWindowThatCannotBeMadeFailsTheOpenAndIsTriedAgainNextT
   const Json args = {{"url", "https://members.corvella.localhost:8445/a"}};
   auto refused = app.start("open_oauth_popup", args);
   ASSERT_TRUE(await_answer(app, refused));
-  EXPECT_EQ(refused->value().error(), "Could not create sign-in window: cannot create window oauth-signin");
+  EXPECT_EQ(AppHarness::message_of(refused->value().error()),
+            "Could not create sign-in window: cannot create window oauth-signin");
   EXPECT_TRUE(app.fake->navigations.empty());
 
   app.fake->failing_window.clear();
