@@ -10,6 +10,7 @@
 
 #include "download/attempt_errors.h"
 #include "download/download.h"
+#include "download/local_copy.h"
 #include "download/local_path.h"
 #include "download/reason_phrase.h"
 #include "download/service_hosts.h"
