@@ -217,8 +217,14 @@ TEST(DownloadRulesTest, InsideTheLocalFolderByWholeNames) {
        }) {
     EXPECT_EQ(is_below(path, root), inside) << path << " in " << root;
   }
-  DownloadArgs args{"/home/u/Other/a.txt", kProxied,     "proxied",    std::nullopt,
-                    std::nullopt,          std::nullopt, std::nullopt, std::string("/home/u/In")};
+  DownloadArgs args{"/home/u/Other/a.txt",
+                    kProxied,
+                    "proxied",
+                    std::string("token"),
+                    std::string("https://eu.storage.corvella.test"),
+                    std::nullopt,
+                    std::nullopt,
+                    std::string("/home/u/In")};
   EXPECT_EQ(check_download(args, kDomain).error(), "Download path is outside the local folder");
   args.localRoot = "home/u";
   EXPECT_EQ(check_download(args, kDomain).error(), "Download path must be absolute");
@@ -265,14 +271,9 @@ TEST(DownloadRulesTest, TheShapeOfTheTemporariesIsExact) {
 
 // A remote file of exactly that shape would take the place of another file's temporary.
 TEST(DownloadRulesTest, ATargetNamedLikeATemporaryIsRefused) {
-  DownloadArgs args{"/home/u/In/.0123456789abcdef.corvella-tmp",
-                    kProxied,
-                    "proxied",
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    std::string("/home/u/In")};
+  DownloadArgs args{
+      "/home/u/In/.0123456789abcdef.corvella-tmp",     kProxied,     "proxied",    std::string("token"),
+      std::string("https://eu.storage.corvella.test"), std::nullopt, std::nullopt, std::string("/home/u/In")};
   EXPECT_EQ(check_download(args, kDomain).error(),
             "Download path has the form of the program's temporary files");
   args.localPath = "/home/u/In/.0123456789abcdef.corvella-tmp.part";
