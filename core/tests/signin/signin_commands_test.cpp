@@ -103,7 +103,8 @@ TEST(SignInCommandsTest, OpenNamesAMissingOrWrongUrlArgument) {
   }
   auto relative = app.start("open_oauth_popup", {{"url", "auth-provider/login"}});
   ASSERT_TRUE(await_answer(app, relative));
-  EXPECT_EQ(relative->value().error(), "Invalid sign-in URL: relative URL without a base");
+  EXPECT_EQ(AppHarness::message_of(relative->value().error()),
+            "Invalid sign-in URL: relative URL without a base");
   EXPECT_FALSE(app.fake->has_window("oauth-signin")) << "a refused address makes no window";
 }
 
