@@ -59,9 +59,10 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
   platform_->set_resource_provider(embed::embedded_resource_provider(embed::embedded_files()));
   register_services();
   register_commands();
-  platform_->set_call_handler(
-      [this](const platform::CallOrigin& origin, std::string_view name, std::string_view args_json,
-             platform::ReplyFn reply) { registry_.dispatch(origin, name, args_json, std::move(reply)); });
+  platform_->set_call_handler([this](const platform::CallOrigin& origin, std::string_view name,
+                                     std::string_view args_json, platform::ReplyFn reply) {
+    registry_.dispatch(origin, name, args_json, bridge::with_coded_failures(std::move(reply)));
+  });
 }
 
 // The services the page may call, in the order they are offered: dialogs, the HTTP client with

@@ -7,7 +7,7 @@
 #include "app/app_identity.h"
 #include "app/application.h"
 #include "app/command_line.h"
-#include "download/rules.h"
+#include "download/service_hosts.h"
 #include "embed/embedded_files.h"
 #include "platform/gtk/gtk_instance.h"
 #include "platform/gtk/gtk_platform.h"

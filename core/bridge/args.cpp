@@ -4,8 +4,8 @@
 namespace corvella::bridge {
 
 Failure Args::invalid(std::string_view key, std::string_view reason) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + command_ +
-              "`: " + std::string(reason));
+  return fail(ErrorCode::invalid_argument, "invalid args `" + std::string(key) + "` for command `" +
+                                               command_ + "`: " + std::string(reason));
 }
 
 const Json* Args::find(std::string_view key) const {

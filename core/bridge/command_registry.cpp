@@ -33,6 +33,14 @@ std::vector<std::string> CommandRegistry::names() const {
   return names;
 }
 
+namespace {
+
+Error invalid_args(std::string text) {
+  return fail(ErrorCode::invalid_argument, std::move(text)).error;
+}
+
+}  // namespace
+
 void CommandRegistry::dispatch(const platform::CallOrigin& origin, std::string_view name,
                                std::string_view args_json, platform::ReplyFn reply_fn) {
   const Reply reply(platform_, std::move(reply_fn));
@@ -49,29 +57,30 @@ void CommandRegistry::dispatch(const platform::CallOrigin& origin, std::string_v
 
   // Both checked on the text, before the parser or anything recursive sees it.
   if (args_json.size() > kMaxMessageBytes) {
-    reply.error("invalid args for command `" + std::string(name) + "`: larger than " +
-                std::to_string(kMaxMessageBytes) + " bytes");
+    reply.error(invalid_args("invalid args for command `" + std::string(name) + "`: larger than " +
+                             std::to_string(kMaxMessageBytes) + " bytes"));
     return;
   }
   if (nests_deeper_than(args_json, kMaxJsonNesting)) {
-    reply.error("invalid args for command `" + std::string(name) + "`: nested deeper than " +
-                std::to_string(kMaxJsonNesting) + " levels");
+    reply.error(invalid_args("invalid args for command `" + std::string(name) + "`: nested deeper than " +
+                             std::to_string(kMaxJsonNesting) + " levels"));
     return;
   }
   Json args = args_json.empty() ? Json(nullptr) : Json::parse(args_json, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) {
-    reply.error("invalid args for command `" + std::string(name) + "`: not JSON");
+    reply.error(invalid_args("invalid args for command `" + std::string(name) + "`: not JSON"));
     return;
   }
   if (args.is_null()) args = Json::object();
   if (!args.is_object()) {
-    reply.error("invalid args for command `" + std::string(name) + "`: expected one JSON object");
+    reply.error(
+        invalid_args("invalid args for command `" + std::string(name) + "`: expected one JSON object"));
     return;
   }
 
   auto job = row->second.prepare(Args(args, name));
   if (!job.ok()) {
-    reply.error(job.error());
+    reply.error(job.failure());
     return;
   }
   if (row->second.runs_on == RunsOn::main_thread) {

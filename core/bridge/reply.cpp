@@ -23,6 +23,22 @@ struct Reply::State {
   }
 };
 
+std::string failure_json(const Error& error) {
+  Json out{{"message", error.message}, {"code", std::string(code_name(error.code))}};
+  if (error.status) out["status"] = *error.status;
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+platform::ReplyFn with_coded_failures(platform::ReplyFn fn) {
+  return [fn = std::move(fn)](Result<std::string> answer) {
+    if (answer.ok()) {
+      fn(std::move(answer));
+    } else {
+      fn(fail(failure_json(answer.failure())));
+    }
+  };
+}
+
 Reply::Reply(platform::Platform& platform, platform::ReplyFn fn)
     : state_(std::make_shared<State>(platform, std::move(fn))) {}
 
@@ -35,11 +51,15 @@ void Reply::error(std::string text) const {
   state_->deliver(fail(std::move(text)));
 }
 
+void Reply::error(Error error) const {
+  state_->deliver(fail(std::move(error)));
+}
+
 void Reply::finish(Result<Json> result) const {
   if (result.ok()) {
     ok(result.value());
   } else {
-    error(result.error());
+    error(result.failure());
   }
 }
 

@@ -15,12 +15,20 @@ using Json = nlohmann::basic_json<IndexedOrderedMap>;
 
 // The answer to one call. Copies share one answer: the first of ok() or error() wins and the rest
 // are ignored. Callable from any thread; the answer itself is always delivered on the main thread.
+// A failure as the page receives it: {"message", "code", "status"}, the status only when there is one.
+[[nodiscard]] std::string failure_json(const Error& error);
+
+// Hands failures on to `fn` as failure_json() texts, for the page; answers pass unchanged.
+[[nodiscard]] platform::ReplyFn with_coded_failures(platform::ReplyFn fn);
+
 class Reply {
  public:
   Reply(platform::Platform& platform, platform::ReplyFn fn);
 
   void ok(const Json& value) const;
   void error(std::string text) const;
+  // Keeps the error's kind and status for the page.
+  void error(Error error) const;
   void finish(Result<Json> result) const;
 
  private:

@@ -9,7 +9,8 @@
 #include <optional>
 
 #include "download/download.h"
-#include "download/rules.h"
+#include "download/local_path.h"
+#include "download/service_hosts.h"
 #include "net/url.h"
 #include "platform/posix/files.h"
 #include "platform/posix/process.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "download/rules.h"
+#include "download/local_path.h"
 #include "platform/posix/process.h"
 
 namespace corvella::local {

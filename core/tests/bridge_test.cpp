@@ -120,7 +120,8 @@ TEST_F(RegistryTest, ARefusedCallerCannotTellWhichNamesExist) {
 
 TEST_F(RegistryTest, UnknownNamesAndMalformedArgumentsFailWithTheCommandsName) {
   auto unknown = fake->call(kMainPage, "format_disk", "{}");
-  EXPECT_EQ((*unknown)->error(), "command `format_disk` not found");
+  // The page gets the message with its kind, as one JSON object.
+  EXPECT_EQ((*unknown)->error(), R"({"message":"command `format_disk` not found","code":"failed"})");
 
   for (const char* args : {"[1,2]", "\"text\"", "42", "{not json"}) {
     auto answer = fake->call(kMainPage, "stop_watch_heartbeat", args);

@@ -5,25 +5,37 @@
 #include <utility>
 #include <variant>
 
+#include "util/error.h"
+
 namespace corvella {
 
-// Wraps an error text so that a Result can be built from it unambiguously, even when T is a string.
+// Wraps an error so that a Result can be built from it unambiguously, even when T is a string.
 struct Failure {
-  std::string message;
+  Error error;
 };
 
+// A failure of no particular kind: only its text is known.
 inline Failure fail(std::string message) {
-  return Failure{std::move(message)};
+  return Failure{Error{ErrorCode::failed, std::move(message), std::nullopt, false}};
 }
 
-// A value or one error text. GCC 12 has no std::expected; this is all the core needs of it.
+inline Failure fail(ErrorCode code, std::string message, bool transient = false) {
+  return Failure{Error{code, std::move(message), std::nullopt, transient}};
+}
+
+// Passes on another result's failure, its kind and all.
+inline Failure fail(Error error) {
+  return Failure{std::move(error)};
+}
+
+// A value or one error. GCC 12 has no std::expected; this is all the core needs of it.
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value)
       : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
   Result(Failure failure)
-      : state_(std::in_place_index<1>, std::move(failure.message)) {}  // NOLINT(google-explicit-constructor)
+      : state_(std::in_place_index<1>, std::move(failure.error)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -36,29 +48,37 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  [[nodiscard]] const std::string& error() const { return std::get<1>(state_); }
+  // The message of the failure.
+  [[nodiscard]] const std::string& error() const { return std::get<1>(state_).message; }
+  [[nodiscard]] const Error& failure() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, std::string> state_;
+  std::variant<T, Error> state_;
 };
 
-// Success carries nothing; failure carries one text.
+// Success carries nothing; failure carries one error.
 template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Failure failure)
-      : error_(std::move(failure.message)), failed_(true) {}  // NOLINT(google-explicit-constructor)
+      : error_(std::move(failure.error)), failed_(true) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] const std::string& error() const { return error_.message; }
+  [[nodiscard]] const Error& failure() const { return error_; }
 
  private:
-  std::string error_;
+  Error error_;
   bool failed_ = false;
 };
 
 using Status = Result<void>;
 
 }  // namespace corvella
+
+// Returns early with the failure of `expr` (any Result), keeping its kind, status and flag.
+// A macro because a function cannot return from its caller.
+#define TRY(expr) \
+  if (auto&& try_result_ = (expr); !try_result_.ok()) return ::corvella::fail(try_result_.failure())

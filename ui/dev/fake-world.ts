@@ -10,12 +10,17 @@ import {
   type FakeHttpReply,
   type RecordedCall,
 } from '../platform/fake';
-import { buildConfig, type CommandName, type HttpRequestArgs } from '../platform';
+import {
+  buildConfig,
+  CoreError,
+  type CommandName,
+  type CoreFailure,
+  type HttpRequestArgs,
+} from '../platform';
 import { SESSION_ENDPOINT_PATH } from '../session/exchange';
 import { STORE_FILE, type Session, type WatchSettings } from '../session';
 import { storageProxyBase } from '../storage/client';
 import { STORAGE_ROOT } from '../storage/paths';
-import { CANCELLED_TEXT } from '../watch';
 
 export const WORLD_SCREENS = ['monitor', 'setup', 'login'] as const;
 /** Where the stored state leads the page at start: watching, signed in but not watching, or signed out. */
@@ -77,7 +82,7 @@ export class FakeWorld {
   #uploads: ReturnType<typeof setInterval> | undefined;
   #uploaded = 0;
   #exchanges = 0;
-  #failNext: string | null = null;
+  #failNext: CoreFailure | null = null;
 
   constructor(options: FakeWorldOptions = {}) {
     const screen = options.screen ?? 'monitor';
@@ -122,9 +127,9 @@ export class FakeWorld {
     return name;
   }
 
-  /** The next download fails with this text, as the core would report it. */
-  failNextDownload(message: string): void {
-    this.#failNext = message;
+  /** The next download fails with this text and kind (a local file system's, unless told). */
+  failNextDownload(message: string, code: CoreFailure['code'] = 'disk', status?: number): void {
+    this.#failNext = { message, code, ...(status === undefined ? {} : { status }) };
   }
 
   /** Every core call so far, for a look from the browser's console. */
@@ -243,8 +248,8 @@ export class FakeWorld {
         }
         finish();
         if (failure !== null) {
-          this.#log(`download of ${localPath} failed: ${failure}`);
-          reject(new Error(failure));
+          this.#log(`download of ${localPath} failed: ${failure.message}`);
+          reject(new CoreError(failure));
           return;
         }
         this.downloaded.push(localPath);
@@ -257,7 +262,7 @@ export class FakeWorld {
       };
       this.#running.set(localPath, () => {
         finish();
-        reject(new Error(CANCELLED_TEXT));
+        reject(new CoreError({ message: 'Download cancelled', code: 'cancelled' }));
       });
     });
   }

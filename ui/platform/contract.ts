@@ -17,6 +17,29 @@ export interface TrayStatus {
   pausedUntil?: number;
 }
 
+/** What kind of thing went wrong in the core, for deciding without reading the message. */
+export type CoreErrorCode =
+  | 'failed'
+  | 'invalid_argument'
+  | 'cancelled'
+  | 'network'
+  | 'http_status'
+  | 'incomplete'
+  | 'empty'
+  | 'disk'
+  | 'folder_missing'
+  | 'internal';
+
+/**
+ * How the core answers a failed call: the message shown to the user, its kind, and the server's
+ * status for `http_status`. The bridge relays it as the rejection's Error (`code`, `status`).
+ */
+export interface CoreFailure {
+  message: string;
+  code: CoreErrorCode;
+  status?: number;
+}
+
 /** Argument object of `download_remote_file`. An absent key and null mean the same. */
 export interface DownloadArgs {
   localPath: string;
@@ -31,7 +54,9 @@ export interface DownloadArgs {
   localRoot?: string | null;
 }
 
-/** Answer of `download_remote_file`: set when a local file the program had not written was kept aside. */
+/**
+ * Answer of `download_remote_file` (a failure: `cancelled`, `network` and `incomplete` may pass by
+ * themselves, `http_status` carries the status): set when a local file the program had not written was kept aside. */
 export type DownloadResult = null | { localCopyPath: string };
 
 /** Payload of "download-progress": at most four a second per running download. */

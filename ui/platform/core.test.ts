@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, expectTypeOf, it } from 'vitest';
 import type { CoreBridge } from './bridge';
-import { installFakeCore, type FakeCore } from './fake';
+import { coreFailure, installFakeCore, type FakeCore } from './fake';
 import {
   CORE_ABSENT_MESSAGE,
+  CoreError,
   emit,
   invoke,
   isCorePresent,
@@ -93,13 +94,58 @@ describe('invoke', () => {
     await expect(invoke('app.getVersion')).resolves.toBe('0.1.6');
   });
 
-  it('rejects with the core text unchanged', async () => {
+  it('rejects with the core text unchanged, its kind and status beside it', async () => {
     withFake().answer('download_remote_file', {
-      error: 'No such file or directory (os error 2)',
+      error: 'Download failed (404 Not Found — timed out)',
+      code: 'http_status',
+      status: 404,
     });
-    await expect(invoke('download_remote_file', download)).rejects.toThrow(
-      new Error('No such file or directory (os error 2)'),
-    );
+    const error: unknown = await invoke('download_remote_file', download).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(CoreError);
+    expect(error).toMatchObject({
+      message: 'Download failed (404 Not Found — timed out)',
+      code: 'http_status',
+      status: 404,
+    });
+  });
+
+  it.each<[string, () => unknown, object | null]>([
+    ['a relayed Error', () => coreFailure('gone', 'disk'), { code: 'disk', status: undefined }],
+    [
+      'an Error of another realm',
+      () => Object.assign(foreignError('gone') as object, { code: 'network' }),
+      { code: 'network' },
+    ],
+    [
+      'an object',
+      () => ({ message: 'gone', code: 'http_status', status: 503 }),
+      { code: 'http_status', status: 503 },
+    ],
+    [
+      'a status that is no number',
+      () => ({ message: 'gone', code: 'http_status', status: '503' }),
+      {
+        code: 'http_status',
+        status: undefined,
+      },
+    ],
+    ['a kind the page does not know', () => ({ message: 'gone', code: 'weird' }), null],
+  ])('reads the kind of %s', async (_case, make, kind) => {
+    const reason: unknown = make();
+    window.__corvellaCore = {
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the point of the test
+      invoke: () => Promise.reject(reason),
+      listen: () => () => undefined,
+      emit: () => Promise.resolve(),
+    };
+    const error: unknown = await invoke('app.getVersion').catch((e: unknown) => e);
+    expect((error as Error).message).toBe('gone');
+    if (kind === null) {
+      expect(error).not.toBeInstanceOf(CoreError);
+    } else {
+      expect(error).toBeInstanceOf(CoreError);
+      expect(error).toMatchObject(kind);
+    }
   });
 
   // The relay lives in another script world, so its rejections need not be Errors of this realm.

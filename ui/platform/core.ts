@@ -3,7 +3,9 @@ import type {
   ArgsParam,
   CommandName,
   CommandResult,
+  CoreErrorCode,
   CoreEvents,
+  CoreFailure,
   EventName,
   EventPayload,
 } from './contract';
@@ -15,17 +17,50 @@ export function isCorePresent(): boolean {
   return currentBridge() !== undefined;
 }
 
+const CODES: ReadonlySet<string> = new Set<CoreErrorCode>([
+  'failed',
+  'invalid_argument',
+  'cancelled',
+  'network',
+  'http_status',
+  'incomplete',
+  'empty',
+  'disk',
+  'folder_missing',
+  'internal',
+]);
+
+/** A failed call: the core's text as the message, with its kind and any HTTP status. */
+export class CoreError extends Error {
+  readonly code: CoreErrorCode;
+  readonly status: number | undefined;
+
+  constructor({ message, code, status }: CoreFailure) {
+    super(message);
+    this.name = 'CoreError';
+    this.code = code;
+    this.status = status;
+  }
+}
+
 // The bridge relays calls from a separate script world, so its rejections may be Errors of
 // another realm (failing `instanceof Error`) or bare texts. Callers get an Error of this realm
-// whose message is the core's text, unchanged.
+// whose message is the core's text, unchanged, and a CoreError when the core named the kind.
 function toError(reason: unknown): Error {
-  if (reason instanceof Error) return reason;
+  if (reason instanceof CoreError) return reason;
   if (typeof reason === 'string') return new Error(reason);
-  if (typeof reason === 'object' && reason !== null && 'message' in reason) {
-    const { message } = reason;
-    if (typeof message === 'string') return new Error(message);
+  const fields =
+    typeof reason === 'object' && reason !== null ? (reason as Record<string, unknown>) : {};
+  const { message, code, status } = fields;
+  if (typeof message !== 'string') return new Error(String(reason));
+  if (typeof code === 'string' && CODES.has(code)) {
+    return new CoreError({
+      message,
+      code: code as CoreErrorCode,
+      ...(typeof status === 'number' && Number.isInteger(status) ? { status } : {}),
+    });
   }
-  return new Error(String(reason));
+  return reason instanceof Error ? reason : new Error(message);
 }
 
 /**

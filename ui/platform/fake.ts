@@ -3,7 +3,14 @@
 // that JSON cannot carry fails the call).
 
 import type { CoreBridge } from './bridge';
-import type { CommandArgs, CommandName, CommandResult, EventName, EventPayload } from './contract';
+import type {
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  CoreErrorCode,
+  EventName,
+  EventPayload,
+} from './contract';
 import {
   FakeCredentials,
   FakeDialogs,
@@ -26,10 +33,13 @@ export {
   type FakeHttpReply,
 } from './fake-services';
 
-/** How the fake answers one command: a value, a failure text, or a function of the arguments. */
+/**
+ * How the fake answers one command: a value, a failure (its text, and its kind when it matters:
+ * `failed` unless told), or a function of the arguments.
+ */
 export type FakeAnswer<K extends CommandName> =
   | { value: CommandResult<K> }
-  | { error: string }
+  | FakeFailure
   | ((args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>);
 
 export interface RecordedCall {
@@ -43,7 +53,18 @@ export interface RecordedEmit {
 }
 
 type Handler = (payload: unknown) => void;
-type AnyAnswer = { value: unknown } | { error: string } | ((args: unknown) => unknown);
+/** A failure as the bridge relays it: an Error with the core's kind (and status) beside the text. */
+export function coreFailure(message: string, code: CoreErrorCode, status?: number): Error {
+  return Object.assign(new Error(message), { code, ...(status === undefined ? {} : { status }) });
+}
+
+export interface FakeFailure {
+  error: string;
+  code?: CoreErrorCode;
+  status?: number;
+}
+
+type AnyAnswer = { value: unknown } | FakeFailure | ((args: unknown) => unknown);
 
 function overJson(value: unknown): unknown {
   return value === undefined ? null : JSON.parse(JSON.stringify(value));
@@ -137,7 +158,9 @@ export class FakeCore {
     const answer = this.#answers.get(name);
     if (answer === undefined) throw new Error(`fake core: no answer for ${name}`);
     if (typeof answer === 'function') return overJson(await answer(sent));
-    if ('error' in answer) throw new Error(answer.error);
+    if ('error' in answer) {
+      throw coreFailure(answer.error, answer.code ?? 'failed', answer.status);
+    }
     return overJson(answer.value);
   }
 

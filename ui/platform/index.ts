@@ -1,6 +1,6 @@
 // The page's one handle on the core. Everything outside this folder imports from here only.
 
-export { CORE_ABSENT_MESSAGE, emit, invoke, isCorePresent, listen } from './core';
+export { CORE_ABSENT_MESSAGE, CoreError, emit, invoke, isCorePresent, listen } from './core';
 export { buildConfig } from './config';
 export { KeyValueStore } from './store';
 export { credentials } from './credentials';
@@ -24,6 +24,8 @@ export type {
   CommandName,
   CommandResult,
   CoreCommands,
+  CoreErrorCode,
+  CoreFailure,
   CoreEvents,
   DownloadArgs,
   DownloadProgress,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DownloadArgs } from '../platform';
-import { installFakeCore, type FakeCore, type FakeStore } from '../platform/fake';
+import type { CoreErrorCode, DownloadArgs } from '../platform';
+import { coreFailure, installFakeCore, type FakeCore, type FakeStore } from '../platform/fake';
 import {
   DEFAULT_SETTINGS,
   SessionInvalidatedError,
@@ -346,7 +346,7 @@ describe('failed downloads', () => {
     let attempts = 0;
     h.core.answer('download_remote_file', () => {
       attempts += 1;
-      if (attempts === 1) throw new Error('Network error: connection reset by peer');
+      if (attempts === 1) throw coreFailure('Network error: connection reset by peer', 'network');
       return null;
     });
     h.folder.put('x.zip', 9);
@@ -367,7 +367,11 @@ describe('failed downloads', () => {
   it('reports a failure, retries every second poll and keeps one row per path', async () => {
     const h = harness();
     await h.engine.start();
-    h.core.answer('download_remote_file', { error: 'Download failed (404 Not Found)' });
+    h.core.answer('download_remote_file', {
+      error: 'Download failed (404 Not Found)',
+      code: 'http_status',
+      status: 404,
+    });
     h.folder.put('x.zip', 9);
     let rows: DownloadFailure[] = [];
     const attemptsAfter: number[] = [];
@@ -387,6 +391,52 @@ describe('failed downloads', () => {
     });
     expect(rows[0]).toBe(h.failures[2]);
   });
+
+  it.each<[string, string, CoreErrorCode, number | undefined, boolean]>([
+    ['a cancelled call', 'Download cancelled', 'cancelled', undefined, false],
+    [
+      'no answer',
+      'Network error: error sending request for url (x): refused',
+      'network',
+      undefined,
+      false,
+    ],
+    ['a body cut short', 'Could not read file data: broken', 'network', undefined, false],
+    [
+      'fewer bytes',
+      'Incomplete download: got 5 bytes, remote size was 6',
+      'incomplete',
+      undefined,
+      false,
+    ],
+    [
+      'a 404 that speaks of the network',
+      'Download failed (404 Not Found — network error)',
+      'http_status',
+      404,
+      true,
+    ],
+    ['a 404 whose body says cancelled', 'Download cancelled', 'http_status', 404, true],
+    ['an empty file', 'Download was empty', 'empty', undefined, true],
+    ['a full disk', 'No space left on device (os error 28)', 'disk', undefined, true],
+    ['a kind of no meaning here', 'incomplete download', 'failed', undefined, true],
+  ])(
+    '%s: the kind decides the row (%s), not the words',
+    async (_case, error, code, status, row) => {
+      const h = harness();
+      await h.engine.start();
+      h.core.answer('download_remote_file', {
+        error,
+        code,
+        ...(status === undefined ? {} : { status }),
+      });
+      h.folder.put('x.zip', 9);
+      await h.beat();
+      await h.beat();
+      expect(h.core.callsOf('download_remote_file')).toHaveLength(1);
+      expect(h.failures.map((f) => f.message)).toEqual(row ? [error] : []);
+    },
+  );
 
   it('fails every poll with no local folder set, without asking for a download', async () => {
     const h = harness([], { localFolder: '  ' });
@@ -630,7 +680,7 @@ describe('the end of a run', () => {
     const saves = h.kv.saves.length;
     h.engine.stop();
     expect(cancelled.sort()).toEqual([1, 2, 3, 4].map((i) => `/home/u/Downloads/f${i}.bin`));
-    for (const reject of running) reject(new Error('Download cancelled'));
+    for (const reject of running) reject(coreFailure('Download cancelled', 'cancelled'));
     await vi.waitFor(() => expect(h.engine.downloading).toBe(0));
     expect(h.core.callsOf('download_remote_file')).toHaveLength(4);
     expect(h.records).toEqual([]);

@@ -1,4 +1,10 @@
-import { invoke, listen, type DownloadArgs, type DownloadProgress } from '../platform';
+import {
+  invoke,
+  listen,
+  type CoreErrorCode,
+  type DownloadArgs,
+  type DownloadProgress,
+} from '../platform';
 import {
   BackendUnreachableError,
   seenScope,
@@ -17,7 +23,7 @@ import {
   type StorageClient,
 } from '../storage';
 import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
-import { makeFailure, makeRefusal, type DownloadFailure } from './failures';
+import { failureKindOf, makeFailure, makeRefusal, type DownloadFailure } from './failures';
 import { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
 import { isOutage } from './outage';
 import { sighting, STABLE_POLLS, type PendingFile } from './stability';
@@ -27,17 +33,16 @@ import { listTree, relativeFolders, type TreeLimit, type TreeListing } from './t
 export const HEARTBEAT_INTERVAL_MS = 5000;
 export const MAX_PARALLEL_DOWNLOADS = 4;
 export const WATCH_FOLDER_ROW = 'Watch folder';
-/** The core's answer to a download that was cancelled. */
-export const CANCELLED_TEXT = 'Download cancelled';
 /** How often, at most, a quiet run records when it last had the whole folder in view. */
 export const WATCHED_MARK_INTERVAL_MS = 60_000;
 
-const TRANSIENT_MARKERS = [
-  'error decoding response body',
-  'could not read file data',
-  'incomplete download',
-  'network error',
-];
+// Failures of a download that say nothing about the file: a cancelled call, no answer, or a body
+// cut short. The file is tried again at a later poll, without a row.
+const PASSING: ReadonlySet<CoreErrorCode> = new Set<CoreErrorCode>([
+  'cancelled',
+  'network',
+  'incomplete',
+]);
 
 /** One completed download. */
 export interface DownloadRecord {
@@ -725,17 +730,13 @@ export class WatchEngine {
       if (this.#stopped) return undefined;
       this.pending.set(path, { size, stableCount: 0 });
       const message = messageOf(error);
-      const lower = message.toLowerCase();
+      const kind = failureKindOf(error);
       // No answer at all is the network's doing, not the file's: tried again without a row.
-      if (
-        message === CANCELLED_TEXT ||
-        isOutage(error) ||
-        TRANSIENT_MARKERS.some((marker) => lower.includes(marker))
-      ) {
+      if (isOutage(error) || (kind !== undefined && PASSING.has(kind.code))) {
         this.#warn(`[watcher] transient download failure for ${name}: ${message}`);
         return undefined;
       }
-      return makeFailure(name, path, message, this.#now());
+      return makeFailure(name, path, message, this.#now(), kind);
     }
   }
 

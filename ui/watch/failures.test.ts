@@ -7,6 +7,7 @@ import {
   makeFailure,
   makeRefusal,
   MAX_FAILURES,
+  type FailureKind,
 } from './failures';
 
 const NOT_FOUND =
@@ -25,29 +26,102 @@ const SAVE =
   'The local download folder is missing or the path is invalid. Check that the destination folder still exists, then try again.';
 
 describe('classifyFailure', () => {
-  it.each<[string, unknown, string | null, string, string]>([
-    // The core's own form: the code, and the detail only where JSON in it explains more.
+  it.each<[string, unknown, FailureKind | undefined, string | null, string, string]>([
+    // The core's failures: the kind and status decide, and a quoted body only where JSON in it
+    // explains more.
     [
       'native 404 with detail',
       'Download failed (404 Not Found — no such key)',
+      { code: 'http_status', status: 404 },
       '404',
       'File not found',
       NOT_FOUND,
     ],
     [
-      'native with hyphen and spaces',
-      '  download FAILED ( 404  Not Found - gone )  ',
+      'a 404 whose body says it timed out',
+      'Download failed (404 Not Found — upstream timed out)',
+      { code: 'http_status', status: 404 },
       '404',
       'File not found',
       NOT_FOUND,
     ],
-    ['native without reason', 'Download failed (403)', '403', 'Access denied', DENIED],
-    ['native 401', 'Download failed (401 Unauthorized)', '401', 'Access denied', DENIED],
-    ['native 408', 'Download failed (408 Request Timeout)', '408', 'Download timed out', TIMED_OUT],
-    ['native 504', 'Download failed (504 Gateway Timeout)', '504', 'Download timed out', TIMED_OUT],
+    [
+      'a 500 that quotes another status',
+      'Download failed (500 Internal Server Error — 404 page missing)',
+      { code: 'http_status', status: 500 },
+      '500',
+      'Server error',
+      SERVER_ERROR,
+    ],
+    [
+      'a local file system that misses the folder',
+      'No such file or directory (os error 2)',
+      { code: 'disk' },
+      null,
+      'Could not save file',
+      SAVE,
+    ],
+    [
+      "digits in the core's other failures are no status",
+      'Incomplete write: disk has 404 bytes, expected 500',
+      { code: 'disk' },
+      null,
+      'Download failed',
+      'Incomplete write: disk has 404 bytes, expected 500',
+    ],
+    [
+      'an empty download',
+      'Download was empty',
+      { code: 'empty' },
+      null,
+      'Download failed',
+      'Download was empty',
+    ],
+    // The page's own texts: a status anywhere, with the whole text as the detail.
+    [
+      'a status in words of the page',
+      '  download FAILED ( 404  Not Found - gone )  ',
+      undefined,
+      '404',
+      'File not found',
+      NOT_FOUND,
+    ],
+    [
+      'native without reason',
+      'Download failed (403)',
+      { code: 'http_status', status: 403 },
+      '403',
+      'Access denied',
+      DENIED,
+    ],
+    [
+      'native 401',
+      'Download failed (401 Unauthorized)',
+      { code: 'http_status', status: 401 },
+      '401',
+      'Access denied',
+      DENIED,
+    ],
+    [
+      'native 408',
+      'Download failed (408 Request Timeout)',
+      { code: 'http_status', status: 408 },
+      '408',
+      'Download timed out',
+      TIMED_OUT,
+    ],
+    [
+      'native 504',
+      'Download failed (504 Gateway Timeout)',
+      { code: 'http_status', status: 504 },
+      '504',
+      'Download timed out',
+      TIMED_OUT,
+    ],
     [
       'native 429',
       'Download failed (429 Too Many Requests)',
+      { code: 'http_status', status: 429 },
       '429',
       'Too many requests',
       'The server asked the app to slow down. It will retry on the next check.',
@@ -55,6 +129,7 @@ describe('classifyFailure', () => {
     [
       'native 500 with JSON error and message',
       'Download failed (500 Internal Server Error — {"error":"Internal","message":"disk full"})',
+      { code: 'http_status', status: 500 },
       '500',
       'Server error',
       'Internal: disk full',
@@ -62,6 +137,7 @@ describe('classifyFailure', () => {
     [
       'native 500 with equal error and message',
       'Download failed (500 Internal Server Error — {"error":"Disk Full","message":"disk full"})',
+      { code: 'http_status', status: 500 },
       '500',
       'Server error',
       'disk full',
@@ -69,13 +145,15 @@ describe('classifyFailure', () => {
     [
       'native 500 without JSON',
       'Download failed (500 Internal Server Error)',
+      { code: 'http_status', status: 500 },
       '500',
       'Server error',
       SERVER_ERROR,
     ],
     [
       'native 500, detail over lines',
-      'Download failed (500 Internal Server Error —\n{"message":\n"quota"}\n)',
+      'Download failed (500 Internal Server Error — \n{"message":\n"quota"}\n)',
+      { code: 'http_status', status: 500 },
       '500',
       'Server error',
       'quota',
@@ -83,6 +161,7 @@ describe('classifyFailure', () => {
     [
       'native 418 without JSON',
       "Download failed (418 I'm a teapot)",
+      { code: 'http_status', status: 418 },
       '418',
       'Download failed (418)',
       RETRY_LATER,
@@ -90,6 +169,7 @@ describe('classifyFailure', () => {
     [
       'native 418 with JSON error only',
       'Download failed (418 Teapot — {"error":"short and stout"})',
+      { code: 'http_status', status: 418 },
       '418',
       'Download failed (418)',
       'short and stout',
@@ -97,22 +177,31 @@ describe('classifyFailure', () => {
     [
       'native 502',
       'Download failed (502 Bad Gateway)',
+      { code: 'http_status', status: 502 },
       '502',
       'Server temporarily unavailable',
       UNAVAILABLE,
     ],
-    // Any status elsewhere in the text, with the whole text as the detail.
     [
       'listing failure 503',
       'Failed to list folder (503)',
+      undefined,
       '503',
       'Server temporarily unavailable',
       UNAVAILABLE,
     ],
-    ['listing failure 404', 'Failed to list folder (404)', '404', 'File not found', NOT_FOUND],
+    [
+      'listing failure 404',
+      'Failed to list folder (404)',
+      undefined,
+      '404',
+      'File not found',
+      NOT_FOUND,
+    ],
     [
       'status then JSON',
       'HTTP 500 {"message":"bucket offline"}',
+      undefined,
       '500',
       'Server error',
       'bucket offline',
@@ -120,6 +209,7 @@ describe('classifyFailure', () => {
     [
       'status with underscore next to it is not one',
       'code_404 and 4041 and x404 and 404x',
+      undefined,
       null,
       'Download failed',
       'code_404 and 4041 and x404 and 404x',
@@ -127,6 +217,7 @@ describe('classifyFailure', () => {
     [
       'first free run wins',
       'a1234 then 429 then 404',
+      undefined,
       '429',
       'Too many requests',
       'The server asked the app to slow down. It will retry on the next check.',
@@ -134,6 +225,7 @@ describe('classifyFailure', () => {
     [
       'four digits in the native form are no code',
       'Download failed (4041 Odd)',
+      undefined,
       null,
       'Download failed',
       'Download failed (4041 Odd)',
@@ -142,6 +234,7 @@ describe('classifyFailure', () => {
     [
       'no folder',
       'Local destination folder is not set',
+      undefined,
       null,
       'No download folder',
       'Choose a local folder in settings before watching.',
@@ -149,14 +242,16 @@ describe('classifyFailure', () => {
     [
       'os error 2',
       'Failed to create /x/y.tmp: No such file or directory (os error 2)',
+      undefined,
       null,
       'Could not save file',
       SAVE,
     ],
-    ['enoent', 'ENOENT: missing', null, 'Could not save file', SAVE],
+    ['enoent', 'ENOENT: missing', undefined, null, 'Could not save file', SAVE],
     [
       'the download folder removed under a download',
       'The download folder was removed during the download: /home/u/In',
+      { code: 'folder_missing' },
       null,
       'Could not save file',
       SAVE,
@@ -164,23 +259,32 @@ describe('classifyFailure', () => {
     [
       'a removed download folder whose path holds a number',
       'The download folder was removed during the download: /media/u/disk 404/In',
+      { code: 'folder_missing' },
       null,
       'Could not save file',
       SAVE,
     ],
-    ['poll failed', 'Poll failed', null, 'Could not check watch folder', 'Poll failed'],
+    ['poll failed', 'Poll failed', undefined, null, 'Could not check watch folder', 'Poll failed'],
     [
       'failed to list without status',
       'Failed to list folder',
+      undefined,
       null,
       'Could not check watch folder',
       'Failed to list folder',
     ],
-    ['anything else', '  Permission denied  ', null, 'Download failed', 'Permission denied'],
-    ['empty', '   ', null, 'Download failed', 'Unknown error'],
-    ['not a text', 42, null, 'Download failed', '42'],
-  ])('%s', (_case, message, code, title, explanation) => {
-    expect(classifyFailure(message)).toEqual({ code, title, explanation });
+    [
+      'anything else',
+      '  Permission denied  ',
+      undefined,
+      null,
+      'Download failed',
+      'Permission denied',
+    ],
+    ['empty', '   ', undefined, null, 'Download failed', 'Unknown error'],
+    ['not a text', 42, undefined, null, 'Download failed', '42'],
+  ])('%s', (_case, message, kind, code, title, explanation) => {
+    expect(classifyFailure(message, kind)).toEqual({ code, title, explanation });
   });
 });
 

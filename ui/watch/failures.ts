@@ -1,3 +1,4 @@
+import { CoreError, type CoreErrorCode } from '../platform';
 import { shownName, type NameRefusal } from '../storage';
 import { refusalText } from './local-path';
 
@@ -7,7 +8,7 @@ export interface DownloadFailure {
   name: string;
   path: string;
   message: string;
-  /** Three-digit HTTP status found in the message. */
+  /** The HTTP status the core reported, or one found in the page's own message. */
   code: string | null;
   title: string;
   explanation: string;
@@ -25,10 +26,14 @@ export interface FailureClass {
   explanation: string;
 }
 
-// "Download failed (404 Not Found — detail)", as the core words a failed download.
-const NATIVE_FORM =
-  /^download failed\s*\(\s*(\d{3})(?!\d)\s*[^—)]*?(?:\s*[—-]\s*([\s\S]*?))?\s*\)\s*$/i;
-// A status anywhere: three digits with no letter, digit or underscore on either side.
+/** What the core said of a failure besides its text. */
+export interface FailureKind {
+  code: CoreErrorCode;
+  status?: number | undefined;
+}
+
+// A status anywhere in the page's own texts: three digits with no letter, digit or underscore on
+// either side. The core's failures say their status beside the text.
 const ANY_STATUS = /(?<![\p{L}\p{N}_])\d{3}(?![\p{L}\p{N}_])/u;
 
 const RETRY_LATER =
@@ -107,21 +112,39 @@ const MISSING_FOLDER: FailureClass = {
   explanation:
     'The local download folder is missing or the path is invalid. Check that the destination folder still exists, then try again.',
 };
-// The core's words when the local folder disappears under a running download. What follows is a
-// local path, whose digits must not be read as a status.
-const FOLDER_REMOVED = /^the download folder was removed during the download:/i;
+const MISSING_FILE_TEXTS = ['no such file or directory', 'os error 2', 'enoent'];
 
-export function classifyFailure(message: unknown): FailureClass {
+// What the server wrote, as the core quotes it: "Download failed (500 Internal Server Error — body)".
+function quotedBody(text: string): string {
+  const start = text.indexOf(' — ');
+  return start < 0 || !text.endsWith(')') ? '' : text.slice(start + 3, -1).trim();
+}
+
+// A failure the core named: its kind decides, never its words, which may quote a server.
+function classifyCoreFailure(text: string, kind: FailureKind): FailureClass {
+  switch (kind.code) {
+    case 'http_status': {
+      if (kind.status === undefined) break;
+      const code = String(kind.status);
+      return { code, ...explainStatus(code, quotedBody(text)) };
+    }
+    case 'folder_missing':
+      return { ...MISSING_FOLDER };
+    case 'disk': {
+      const lower = text.toLowerCase();
+      if (MISSING_FILE_TEXTS.some((s) => lower.includes(s))) return { ...MISSING_FOLDER };
+      break;
+    }
+    default:
+      break;
+  }
+  return { code: null, title: 'Download failed', explanation: text };
+}
+
+export function classifyFailure(message: unknown, kind?: FailureKind): FailureClass {
   const trimmed = String(message).trim();
   const text = trimmed === '' ? 'Unknown error' : trimmed;
-
-  const native = NATIVE_FORM.exec(text);
-  if (native !== null) {
-    const code = native[1] ?? '';
-    return { code, ...explainStatus(code, (native[2] ?? '').trim()) };
-  }
-
-  if (FOLDER_REMOVED.test(text)) return { ...MISSING_FOLDER };
+  if (kind !== undefined) return classifyCoreFailure(text, kind);
 
   const status = ANY_STATUS.exec(text);
   if (status !== null) return { code: status[0], ...explainStatus(status[0], text) };
@@ -134,7 +157,7 @@ export function classifyFailure(message: unknown): FailureClass {
       explanation: 'Choose a local folder in settings before watching.',
     };
   }
-  if (['no such file or directory', 'os error 2', 'enoent'].some((s) => lower.includes(s))) {
+  if (MISSING_FILE_TEXTS.some((s) => lower.includes(s))) {
     return { ...MISSING_FOLDER };
   }
   if (lower.includes('poll failed') || lower.includes('failed to list')) {
@@ -143,18 +166,26 @@ export function classifyFailure(message: unknown): FailureClass {
   return { code: null, title: 'Download failed', explanation: text };
 }
 
+/** The kind the core gave a failure, when it came from the core. */
+export function failureKindOf(error: unknown): FailureKind | undefined {
+  return error instanceof CoreError
+    ? { code: error.code, ...(error.status === undefined ? {} : { status: error.status }) }
+    : undefined;
+}
+
 export function makeFailure(
   name: string,
   path: string,
   message: string,
   at: number = Date.now(),
+  kind?: FailureKind,
 ): DownloadFailure {
   return {
     id: `${path === '' ? name : path}:${at}`,
     name,
     path,
     message,
-    ...classifyFailure(message),
+    ...classifyFailure(message, kind),
     at,
   };
 }

@@ -10,7 +10,6 @@ export {
   type Alert,
 } from './alerts';
 export {
-  CANCELLED_TEXT,
   HEARTBEAT_INTERVAL_MS,
   isNewOrGrown,
   MAX_PARALLEL_DOWNLOADS,
@@ -26,12 +25,14 @@ export {
   clearFailureOf,
   explainStatus,
   extractJsonMessage,
+  failureKindOf,
   makeFailure,
   makeRefusal,
   MAX_FAILURES,
   REFUSED_TITLE,
   type DownloadFailure,
   type FailureClass,
+  type FailureKind,
 } from './failures';
 export { localTargetPath, NO_LOCAL_FOLDER, refusalText, safeFileName } from './local-path';
 export { runLimited } from './run-limited';

@@ -15,12 +15,23 @@ const std::string_view kPageHandleScript = R"JS((() => {
     if (typeof event.detail !== 'string') return null;
     try { return JSON.parse(event.detail); } catch { return null; }
   };
+  // A failure of the core's own comes as {message, code, status}: an Error with its kind beside
+  // the text. Anything else is a bare text.
+  const failure = (text) => {
+    let answer = null;
+    try { answer = JSON.parse(text); } catch { return new Error(text); }
+    if (answer === null || typeof answer !== 'object' || typeof answer.message !== 'string') return new Error(text);
+    const error = new Error(answer.message);
+    error.code = String(answer.code);
+    if (typeof answer.status === 'number') error.status = answer.status;
+    return error;
+  };
   document.addEventListener('corvella-core:response', (event) => {
     const message = parse(event);
     const call = message && pending.get(message.id);
     if (!call) return;
     pending.delete(message.id);
-    if (message.ok) call.resolve(message.value); else call.reject(new Error(message.error));
+    if (message.ok) call.resolve(message.value); else call.reject(failure(message.error));
   });
   document.addEventListener('corvella-core:event', (event) => {
     const message = parse(event);

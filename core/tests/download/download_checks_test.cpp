@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "download/attempt_errors.h"
 #include "download/download.h"
-#include "download/rules.h"
+#include "download/local_copy.h"
+#include "download/local_path.h"
+#include "download/service_hosts.h"
 #include "net/http_status.h"
 #include "platform/posix/files.h"
 #include "platform/posix/temporaries.h"
@@ -34,13 +40,18 @@ TEST_P(DownloadChecksTest, ChecksPathAndAddressInOrderBeforeAnythingIsSent) {
   const auto& c = GetParam();
   DownloadArgs args{c.local_path,       c.url, c.mode,      std::string("token"), std::nullopt,
                     std::string("key"), 0,     std::nullopt};
-  if (c.server_url != nullptr) args.serverUrl = c.server_url;
+  if (c.server_url != nullptr) {
+    args.serverUrl = c.server_url;
+  } else if (std::string_view(c.mode) == "proxied") {
+    args.serverUrl = "https://eu.storage.corvella.test";
+  }
   auto checked = check_download(args, kDomain);
   if (c.expected == nullptr) {
     EXPECT_TRUE(checked.ok()) << checked.error();
   } else {
     ASSERT_FALSE(checked.ok());
     EXPECT_EQ(checked.error(), c.expected);
+    EXPECT_EQ(checked.failure().code, ErrorCode::invalid_argument);
   }
 }
 
@@ -93,24 +104,82 @@ INSTANTIATE_TEST_SUITE_P(
                   "Download URL does not match storage server"},
         CheckCase{"ServerUnparsable", "/a", kDirect, "direct", "storage",
                   "Invalid server URL: relative URL without a base"},
+        // The address the proxy forwards to, checked with the rest before anything is sent.
+        CheckCase{"ProxiedServerOverHttp", "/a", kProxied, "proxied", "http://eu.storage.corvella.test",
+                  "Server URL must use HTTPS"},
+        CheckCase{"ProxiedServerElsewhere", "/a", kProxied, "proxied", "https://evil.example",
+                  "Server URL host is not allowed"},
+        CheckCase{"ProxiedServerByAddress", "/a", kProxied, "proxied", "https://[::1]",
+                  "Server URL host is not allowed"},
+        CheckCase{"ProxiedUrlBeforeServer", "/a", "https://evil.example/x", "proxied", "nonsense",
+                  "Download URL host is not allowed"},
         CheckCase{"CapitalMode", "/a", kDirect, "Direct", nullptr, "Invalid auth mode"},
         CheckCase{"EmptyMode", "/a", kDirect, "", nullptr, "Invalid auth mode"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(DownloadRulesTest, TransientPhrasesIgnoringCase) {
-  for (const char* text :
-       {"Network error: whatever", "Could not read file data: x", "x ERROR DECODING RESPONSE BODY",
-        "Connection reset", "connection closed", "Broken pipe (os error 32)", "Timed out",
-        "Incomplete download: got 1 bytes", "error sending request", "Download failed (502 Bad Gateway)",
-        "Download failed (503 Service Unavailable)", "bad gateway", "service unavailable",
-        "Permission timed out (os error 110)"}) {
-    EXPECT_TRUE(is_transient_failure(text)) << text;
+// The rule retries followed when failures were only texts: a passing network or server fault
+// shows one of these phrases, in any case.
+bool retried_by_words(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* phrase :
+       {"network error", "could not read file data", "error decoding response body", "connection reset",
+        "connection closed", "broken pipe", "timed out", "incomplete download", "error sending request",
+        "502", "503", "bad gateway", "service unavailable"}) {
+    if (lower.find(phrase) != std::string::npos) return true;
   }
-  for (const char* text : {"Download failed (404 Not Found)", "Download was empty", "Missing access token",
-                           "Invalid download URL", "Incomplete write: disk has 1 bytes, expected 2",
-                           "Permission denied (os error 13)", ""}) {
-    EXPECT_FALSE(is_transient_failure(text)) << text;
+  return false;
+}
+
+TEST(DownloadErrorsTest, TheProgramsOwnTextsAreRetriedAsTheirWordsUsedToSay) {
+  using Kind = net::HttpFailure::Kind;
+  const std::string url = " for url (https://www.corvella.test/web/api/sftpgo-user/files?path=%2Fa)";
+  const Error refused{ErrorCode::incomplete,
+                      "Incomplete download: Content-Length was 3, 9, not a usable size", std::nullopt, true};
+  const Error disk_full{ErrorCode::disk, "No space left on device (os error 28)", std::nullopt, false};
+  const std::vector<Error> errors{
+      cancelled_error(),
+      status_error(404, std::nullopt),
+      status_error(401, std::nullopt),
+      status_error(408, std::nullopt),
+      status_error(429, std::nullopt),
+      status_error(500, std::nullopt),
+      status_error(502, std::nullopt),
+      status_error(503, std::nullopt),
+      status_error(504, std::nullopt),
+      status_error(599, std::nullopt),
+      transfer_error({Kind::client, "out of memory"}, 0, std::nullopt),
+      transfer_error({Kind::builder, "builder error" + url + ": bad URL"}, 0, std::nullopt),
+      transfer_error({Kind::send, "error sending request" + url + ": operation timed out"}, 0, std::nullopt),
+      transfer_error({Kind::send, "error sending request" + url + ": couldn't connect"}, 0, std::nullopt),
+      transfer_error({Kind::redirect, "error following redirect" + url + ": too many redirects"}, 0,
+                     std::nullopt),
+      transfer_error({Kind::body, "error decoding response body" + url + ": connection reset"}, 200,
+                     std::nullopt),
+      transfer_error({Kind::body, "error decoding response body" + url + ": connection reset"}, 404,
+                     std::nullopt),
+      transfer_error({Kind::body, "error decoding response body" + url + ": broken"}, 503, std::nullopt),
+      transfer_error({Kind::cancelled, "request cancelled"}, 0, std::nullopt),
+      transfer_error({Kind::sink, refused.message}, 200, refused),
+      transfer_error({Kind::sink, disk_full.message}, 200, disk_full),
+      short_body_error(5, 10),
+      size_mismatch_error(5, 6),
+      empty_error(),
+  };
+  for (const auto& error : errors) {
+    EXPECT_EQ(error.transient, retried_by_words(error.message)) << error.message;
   }
+}
+
+TEST(DownloadErrorsTest, AServersWordsDoNotDecideARetry) {
+  const auto not_found = status_error(404, "upstream timed out");
+  EXPECT_EQ(not_found.message, "Download failed (404 Not Found \xE2\x80\x94 upstream timed out)");
+  EXPECT_EQ(not_found.code, ErrorCode::http_status);
+  EXPECT_EQ(not_found.status, 404);
+  EXPECT_FALSE(not_found.transient);
+  EXPECT_FALSE(status_error(500, "Service Unavailable: 503").transient);
+  EXPECT_TRUE(status_error(503, "all is well").transient);
+  EXPECT_TRUE(status_error(502, std::nullopt).transient);
 }
 
 TEST(DownloadRulesTest, ReasonPhrases) {
@@ -148,8 +217,14 @@ TEST(DownloadRulesTest, InsideTheLocalFolderByWholeNames) {
        }) {
     EXPECT_EQ(is_below(path, root), inside) << path << " in " << root;
   }
-  DownloadArgs args{"/home/u/Other/a.txt", kProxied,     "proxied",    std::nullopt,
-                    std::nullopt,          std::nullopt, std::nullopt, std::string("/home/u/In")};
+  DownloadArgs args{"/home/u/Other/a.txt",
+                    kProxied,
+                    "proxied",
+                    std::string("token"),
+                    std::string("https://eu.storage.corvella.test"),
+                    std::nullopt,
+                    std::nullopt,
+                    std::string("/home/u/In")};
   EXPECT_EQ(check_download(args, kDomain).error(), "Download path is outside the local folder");
   args.localRoot = "home/u";
   EXPECT_EQ(check_download(args, kDomain).error(), "Download path must be absolute");
@@ -196,14 +271,9 @@ TEST(DownloadRulesTest, TheShapeOfTheTemporariesIsExact) {
 
 // A remote file of exactly that shape would take the place of another file's temporary.
 TEST(DownloadRulesTest, ATargetNamedLikeATemporaryIsRefused) {
-  DownloadArgs args{"/home/u/In/.0123456789abcdef.corvella-tmp",
-                    kProxied,
-                    "proxied",
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    std::string("/home/u/In")};
+  DownloadArgs args{
+      "/home/u/In/.0123456789abcdef.corvella-tmp",     kProxied,     "proxied",    std::string("token"),
+      std::string("https://eu.storage.corvella.test"), std::nullopt, std::nullopt, std::string("/home/u/In")};
   EXPECT_EQ(check_download(args, kDomain).error(),
             "Download path has the form of the program's temporary files");
   args.localPath = "/home/u/In/.0123456789abcdef.corvella-tmp.part";

@@ -88,7 +88,7 @@ class DownloadTest : public ::testing::Test {
   // Runs one download to its end, as the command does, and answers its result.
   Status download(DownloadArgs args) {
     auto outcome = fetch(std::move(args));
-    return outcome.ok() ? Status{} : Status(fail(outcome.error()));
+    return outcome.ok() ? Status{} : Status(fail(outcome.failure()));
   }
 
   Result<DownloadOutcome> fetch(DownloadArgs args) {
@@ -268,6 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BusyOnEveryAttempt", "case=status&status=503&body=busy",
                     "Download failed (503 Service Unavailable \xE2\x80\x94 busy)", 4},
         FailureCase{"BadGateway", "case=status&status=502&body=", "Download failed (502 Bad Gateway)", 4},
+        // What a server writes is quoted, never obeyed: only its status decides.
+        FailureCase{"NotFoundWhoseBodySaysTimedOut", "case=status&status=404&body=upstream%20timed%20out",
+                    "Download failed (404 Not Found \xE2\x80\x94 upstream timed out)", 1},
+        FailureCase{"ServerErrorQuotingABusyGateway", "case=status&status=500&body=502%20Bad%20Gateway",
+                    "Download failed (500 Internal Server Error \xE2\x80\x94 502 Bad Gateway)", 1},
         FailureCase{"UnknownStatus",
                     "case=status&status=599&body=", "Download failed (599 <unknown status code>)", 1},
         FailureCase{"JsonBodyKeptWhole",

@@ -60,7 +60,8 @@ TEST(SignInCommandsTest, AWindowThatCannotBeMadeFailsTheOpenAndIsTriedAgainNextT
   const Json args = {{"url", "https://members.corvella.localhost:8445/a"}};
   auto refused = app.start("open_oauth_popup", args);
   ASSERT_TRUE(await_answer(app, refused));
-  EXPECT_EQ(refused->value().error(), "Could not create sign-in window: cannot create window oauth-signin");
+  EXPECT_EQ(AppHarness::message_of(refused->value().error()),
+            "Could not create sign-in window: cannot create window oauth-signin");
   EXPECT_TRUE(app.fake->navigations.empty());
 
   app.fake->failing_window.clear();
@@ -102,7 +103,8 @@ TEST(SignInCommandsTest, OpenNamesAMissingOrWrongUrlArgument) {
   }
   auto relative = app.start("open_oauth_popup", {{"url", "auth-provider/login"}});
   ASSERT_TRUE(await_answer(app, relative));
-  EXPECT_EQ(relative->value().error(), "Invalid sign-in URL: relative URL without a base");
+  EXPECT_EQ(AppHarness::message_of(relative->value().error()),
+            "Invalid sign-in URL: relative URL without a base");
   EXPECT_FALSE(app.fake->has_window("oauth-signin")) << "a refused address makes no window";
 }
 

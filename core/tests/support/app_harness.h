@@ -19,12 +19,13 @@ struct AppHarness {
     app = std::make_unique<Application>(AppIdentity{}, fake, std::move(options));
   }
 
-  // Calls and waits for the answer; a JSON value, or the error text.
+  // Calls and waits for the answer; a JSON value, or the error's message (the page gets the
+  // message with its code and status as one JSON object).
   Result<bridge::Json> call(std::string_view name, const bridge::Json& args = bridge::Json::object()) {
     auto answer = start(name, args);
     fake->run_pending();
     if (!answer->has_value()) return fail("no answer yet");
-    if (!answer->value().ok()) return fail(answer->value().error());
+    if (!answer->value().ok()) return fail(message_of(answer->value().error()));
     return bridge::Json::parse(answer->value().value());
   }
 
@@ -32,6 +33,12 @@ struct AppHarness {
   platform::FakePlatform::Answer start(std::string_view name,
                                        const bridge::Json& args = bridge::Json::object()) {
     return fake->call({"main", "corvella://app/index.html"}, name, args.dump());
+  }
+
+  static std::string message_of(const std::string& failure) {
+    const auto decoded = bridge::Json::parse(failure, nullptr, /*allow_exceptions=*/false);
+    if (!decoded.is_object() || !decoded.contains("message")) return failure;
+    return decoded["message"].get<std::string>();
   }
 
   std::shared_ptr<platform::FakePlatform> fake = std::make_shared<platform::FakePlatform>();
