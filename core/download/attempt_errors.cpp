@@ -12,7 +12,8 @@ Error cancelled_error() {
 }
 
 Error status_error(long status, std::optional<std::string_view> body) {
-  std::string text = "Download failed (" + std::to_string(status) + " " + std::string(net::reason_phrase(status));
+  std::string text =
+      "Download failed (" + std::to_string(status) + " " + std::string(net::reason_phrase(status));
   if (body && !body->empty()) text += " \xE2\x80\x94 " + std::string(*body);  // an em dash between blanks
   text += ")";
   return Error{ErrorCode::http_status, std::move(text), static_cast<int>(status),
