@@ -49,7 +49,10 @@ describe('the tray status', () => {
     fake = installFakeCore().answer('update_tray_menu', { error: 'no tray' });
     const log = vi.fn();
     await sendTrayStatus({ watching: false, sessionCount: 0, signedIn: false }, log);
-    expect(log).toHaveBeenCalledWith('[tray] failed to update menu:', new Error('no tray'));
+    expect(log).toHaveBeenCalledWith(
+      '[tray] failed to update menu:',
+      expect.objectContaining({ message: 'no tray' }),
+    );
   });
 
   it('sends nothing without the core', async () => {
