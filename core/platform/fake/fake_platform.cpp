@@ -11,8 +11,9 @@ Status FakePlatform::create_window(const WindowSettings& settings) {
   windows_created.push_back(settings);
   open_windows_.push_back(settings.label);
   // A fake title bar, so that inner and outer sizes differ as they do on a desktop.
-  window_states[settings.label] = {
-      settings.size, {settings.size.width, settings.size.height + 30}, false, settings.visible, 0};
+  window_states[settings.label] = {.inner = settings.size,
+                                   .outer = {settings.size.width, settings.size.height + 30},
+                                   .visible = settings.visible};
   return {};
 }
 
