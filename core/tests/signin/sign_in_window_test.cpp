@@ -57,6 +57,12 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(fake->create_window(sign_in_window_settings()).ok());
     window = make_window();
   }
+  // A pause still waiting holds the window, and the window the platform: let it run out so that
+  // nothing of the test outlives it.
+  void TearDown() override {
+    window.reset();
+    fake->advance(std::chrono::minutes(1));
+  }
   std::shared_ptr<SignInWindow> make_window() {
     auto log = [this](const std::string& line) {
       std::lock_guard lock(log_mutex);
