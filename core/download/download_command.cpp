@@ -33,7 +33,7 @@ void register_download_command(bridge::CommandRegistry& registry, std::shared_pt
         return bridge::Job([downloader, decoded = std::move(decoded.value())](const bridge::Reply& reply) {
           downloader->start(decoded, [reply](const Result<DownloadOutcome>& result) {
             if (!result.ok()) {
-              reply.error(result.error());
+              reply.error(result.failure());
             } else if (result->localCopyPath) {
               reply.ok(bridge::Json{{"localCopyPath", *result->localCopyPath}});
             } else {

@@ -42,7 +42,7 @@ describe('subfolders and outages while watching', () => {
     const arrived = app.arrived('sub', 'deep', 'new.txt');
     await waitFor(() => existsSync(arrived), 'the file of the subfolder', 30000);
     assert.equal(readFileSync(arrived, 'utf8'), 'two levels down\n');
-    assert.match(await bodyText(app.browser), /3 file\(s\) currently in watch folder/);
+    assert.match(await bodyText(app.browser), /3 files currently in watch folder/);
   });
 
   it('says in one line that the services cannot be reached, and waits in the tray', async () => {
