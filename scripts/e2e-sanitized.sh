@@ -17,7 +17,9 @@ trap 'rm -rf "$reports"' EXIT
 
 # Each process writes "<tool>.<pid>" only when it has something to report. Errors stop the program
 # (halt_on_error, and the build does not recover from UBSan checks).
-export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# No leak check at exit: the program now ends by returning from main, and what GTK and the web
+# engine keep until the process ends would be reported as ours. The unit tests keep the check.
+export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1:detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # The web engine's own reports are no finding of ours: scripts/ubsan.supp says which and why.
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export CORVELLA_BINARY="$binary"
