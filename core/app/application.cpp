@@ -26,11 +26,14 @@
 
 namespace corvella {
 
-platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible) {
+platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible,
+                                              const std::optional<WindowPlace>& place) {
   platform::WindowSettings settings;
   settings.label = std::string(bridge::kMainWindowLabel);
   settings.title = std::string(identity.name);
-  settings.size = {480, 540};
+  // The page cuts it to the work area less the frame, which only the mapped window knows.
+  settings.size = place ? place->size : platform::Size{1020, 720};
+  if (place) settings.position = place->position;
   // Low enough for a small screen at double scale (1024x600 at 2 is 512x300 logical).
   settings.min_size = {320, 240};
   settings.resizable = true;
@@ -53,6 +56,7 @@ Application::Application(AppIdentity identity, std::shared_ptr<platform::Platfor
       options_(std::move(options)),
       events_(std::make_shared<bridge::EventBus>(platform_)),
       early_secret_(std::make_shared<services::EarlySecret>(platform_)),
+      store_(std::make_shared<services::KeyValueStore>(platform_->user_data_dir())),
       workers_(options_.workers),
       download_workers_(options_.download_workers),
       registry_(*platform_, workers_) {
@@ -73,8 +77,7 @@ void Application::register_services() {
   cancel_page_requests_ = services::register_http_service(registry_, download::download_client_config(),
                                                           build::kRequestAllowList);
   services::register_notification_service(registry_, platform_);
-  services::register_store_service(registry_,
-                                   std::make_shared<services::KeyValueStore>(platform_->user_data_dir()));
+  services::register_store_service(registry_, store_);
   services::register_credentials_service(registry_, platform_, early_secret_);
   services::register_window_service(registry_, platform_, events_);
   services::forward_network_changes(platform_, events_);
@@ -145,7 +148,8 @@ Status Application::setup() {
 
   // 4. Started at login, the window waits in the tray; without a tray nothing could show it.
   const bool visible = !(options_.background && platform_->tray_host_present());
-  if (auto created = platform_->create_window(main_window_settings(identity_, visible)); !created)
+  if (auto created = platform_->create_window(main_window_settings(identity_, visible, stored_window_place(*store_)));
+      !created)
     return created;
   platform_->set_close_request_handler([this](std::string_view label) {
     if (label == bridge::kMainWindowLabel) main_window_close_requested();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_identity.h"
+#include "app/window_place.h"
 #include "bridge/command_registry.h"
 #include "bridge/event_bus.h"
 #include "download/download.h"
@@ -25,7 +26,10 @@ struct ManagedState {
   std::shared_ptr<TrayState> tray;
 };
 
-[[nodiscard]] platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible = true);
+// The main window opens at its place of last time when there is one, else centred at the size
+// that fits both two-column screens.
+[[nodiscard]] platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible = true,
+                                                          const std::optional<WindowPlace>& place = std::nullopt);
 
 // The page learns from these whether closing its window hides it or ends the program.
 inline constexpr const char* kCloseBehaviorHide = "hide";
@@ -72,6 +76,7 @@ class Application {
   Options options_;
   std::shared_ptr<const bridge::EventBus> events_;
   std::shared_ptr<services::EarlySecret> early_secret_;
+  std::shared_ptr<services::KeyValueStore> store_;
   WorkerPool workers_;
   WorkerPool download_workers_;
   std::shared_ptr<download::Downloader> downloader_;

@@ -51,6 +51,8 @@ struct WindowSettings {
   std::string title;
   Size size;
   Size min_size;
+  // Where the frame's top-left corner goes; without one the window is centred on its monitor.
+  std::optional<Point> position;
   bool resizable = true;
   bool maximizable = true;
   bool visible = true;

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/fake/fake_platform.h"
+#include "support/temp_folder.h"
 
 namespace corvella {
 namespace {
@@ -27,7 +31,8 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesTheMainWindowOnlyAndTheStat
   const auto& main = fake->windows_created[0];
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.title, "Corvella Auto-Downloader");
-  EXPECT_EQ(main.size, (platform::Size{480, 540}));
+  EXPECT_EQ(main.size, (platform::Size{1020, 720}));
+  EXPECT_FALSE(main.position.has_value());  // centred: there is no stored place
   EXPECT_EQ(main.min_size, (platform::Size{320, 240}));
   EXPECT_FALSE(main.maximizable);
   EXPECT_TRUE(main.resizable && main.visible && main.focused && main.bridge);
@@ -41,6 +46,42 @@ TEST(ApplicationTest, SetupOptsOutOfAppNapThenCreatesTheMainWindowOnlyAndTheStat
   EXPECT_EQ(app.state().heartbeat->generation, 0U);
   ASSERT_NE(app.state().tray, nullptr);
   EXPECT_EQ(app.state().tray->status, TrayStatus{});
+}
+
+// The window opens where the page stored its place, so that it never jumps there after the start;
+// a damaged place or store file opens it centred, and the damaged file stays for the page to report.
+TEST(ApplicationTest, TheMainWindowOpensAtItsStoredPlace) {
+  struct Case {
+    const char* file;
+    std::optional<WindowPlace> place;
+  };
+  const Case cases[] = {
+      {R"({"windowPlace":{"x":30,"y":-40,"width":900,"height":650}})", WindowPlace{{30, -40}, {900, 650}}},
+      {R"({"windowPlace":{"x":30,"y":40,"width":0,"height":650}})", std::nullopt},
+      {R"({"windowPlace":{"x":30.5,"y":40,"width":900,"height":650}})", std::nullopt},
+      {R"({"windowPlace":{"x":30,"y":40,"width":900,"height":99999}})", std::nullopt},
+      {R"({"windowPlace":{"x":"30","y":40,"width":900,"height":650}})", std::nullopt},
+      {R"({"windowPlace":[30,40,900,650]})", std::nullopt},
+      {R"({"appSettings":{}})", std::nullopt},
+      {R"({"windowPlace":)", std::nullopt},
+  };
+  for (const auto& [file, place] : cases) {
+    testing::TempFolder folder;
+    const std::string path = folder.path() + "/settings.json";
+    {
+      std::ofstream out(path);
+      out << file;
+    }
+    auto fake = std::make_shared<FakePlatform>();
+    fake->data_dir = folder.path();
+    Application app(AppIdentity{}, fake, {});
+    ASSERT_TRUE(app.setup().ok()) << file;
+    ASSERT_EQ(fake->windows_created.size(), 1U);
+    const auto& main = fake->windows_created[0];
+    EXPECT_EQ(main.position, place ? std::optional(place->position) : std::nullopt) << file;
+    EXPECT_EQ(main.size, (place ? place->size : platform::Size{1020, 720})) << file;
+    EXPECT_TRUE(std::filesystem::exists(path)) << file;  // read, never set aside or rewritten
+  }
 }
 
 TEST(ApplicationTest, TheAppNapToolsOutcomeNeverStopsTheStart) {

@@ -213,6 +213,63 @@ describe('WindowSizer', () => {
     expect(ops.saved).toHaveLength(1);
   });
 
+  it('moves nothing when the core opened the window where it belongs', async () => {
+    const cases: {
+      name: string;
+      stored: WindowPlace | null;
+      inner: WindowSize;
+      at: WindowPosition;
+      moved: boolean;
+    }[] = [
+      {
+        name: 'centred by the desktop',
+        stored: null,
+        inner: { width: 1020, height: 720 },
+        at: { x: 440, y: 150 },
+        moved: false,
+      },
+      {
+        name: 'off the work area',
+        stored: null,
+        inner: { width: 1020, height: 720 },
+        at: { x: 1500, y: 150 },
+        moved: true,
+      },
+      {
+        name: 'another size',
+        stored: null,
+        inner: { width: 480, height: 540 },
+        at: { x: 440, y: 150 },
+        moved: true,
+      },
+      {
+        name: 'at the stored place',
+        stored: { x: 30, y: 40, width: 900, height: 650 },
+        inner: { width: 900, height: 650 },
+        at: { x: 30, y: 40 },
+        moved: false,
+      },
+      {
+        name: 'not at the stored place',
+        stored: { x: 30, y: 40, width: 900, height: 650 },
+        inner: { width: 900, height: 650 },
+        at: { x: 60, y: 40 },
+        moved: true,
+      },
+    ];
+    for (const { name, stored, inner, at, moved } of cases) {
+      const ops = new FakeWindowOps();
+      ops.stored = stored;
+      ops.inner = inner;
+      ops.at = at;
+      const move = vi.spyOn(ops, 'move');
+      const setSize = vi.spyOn(ops, 'setSize');
+      await new WindowSizer(ops).place();
+      expect(move.mock.calls.length > 0, name).toBe(moved);
+      expect(setSize.mock.calls.length > 0, name).toBe(name === 'another size');
+    }
+  });
+
   it('leaves the window as it is when the core cannot tell the work area', async () => {
     const ops = new FakeWindowOps();
     ops.failing = true;

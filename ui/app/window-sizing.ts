@@ -102,6 +102,29 @@ export function placeWindow(
   };
 }
 
+/**
+ * The core opens the window at its stored place, or centred where the window manager puts it:
+ * when that is already where it belongs, it is not moved, so that nothing jumps at start. Without
+ * a stored place any spot that keeps the whole frame on the work area will do.
+ */
+export function alreadyPlaced(
+  area: ScreenArea,
+  frame: WindowSize,
+  at: WindowPosition,
+  sameSize: boolean,
+  stored: WindowPlace | null,
+  place: WindowPlace,
+): boolean {
+  if (stored !== null) return sameSize && at.x === place.x && at.y === place.y;
+  return (
+    sameSize &&
+    at.x >= area.x &&
+    at.y >= area.y &&
+    at.x + place.width + frame.width <= area.x + area.width &&
+    at.y + place.height + frame.height <= area.y + area.height
+  );
+}
+
 export interface SizerDeps {
   isMaximized(): Promise<boolean>;
   unmaximize(): Promise<void>;
@@ -140,14 +163,19 @@ export class WindowSizer {
     try {
       if (await deps.isMaximized()) await deps.unmaximize();
       const stored = await deps.loadPlace().catch(() => null);
-      const [area, inner, outer] = await Promise.all([
+      const [area, inner, outer, at] = await Promise.all([
         deps.workArea(),
         deps.innerSize(),
         deps.outerSize(),
+        deps.position(),
       ]);
-      const place = placeWindow(area, frameOf(inner, outer), stored);
-      await deps.setSize({ width: place.width, height: place.height });
-      await deps.move({ x: place.x, y: place.y });
+      const frame = frameOf(inner, outer);
+      const place = placeWindow(area, frame, stored);
+      const sameSize = inner.width === place.width && inner.height === place.height;
+      if (!sameSize) await deps.setSize({ width: place.width, height: place.height });
+      if (!alreadyPlaced(area, frame, at, sameSize, stored, place)) {
+        await deps.move({ x: place.x, y: place.y });
+      }
     } catch {
       // The window keeps whatever size and place it has.
     }

@@ -90,6 +90,12 @@ Status GtkPlatform::make_toplevel(const WindowSettings& settings, WindowRecord& 
   auto* window = GTK_WINDOW(record.window);
   gtk_window_set_title(window, settings.title.c_str());
   gtk_window_set_default_size(window, settings.size.width, settings.size.height);
+  // Placed before it is shown, so that it never appears in one place and then jumps to another.
+  if (settings.position) {
+    gtk_window_move(window, settings.position->x, settings.position->y);
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
   GdkGeometry limits{};
   limits.min_width = settings.min_size.width;
   limits.min_height = settings.min_size.height;

@@ -86,6 +86,17 @@ Result<KeyValueStore::Opened> KeyValueStore::read_file(const std::string& name) 
   return Opened{true};
 }
 
+std::optional<KeyValueStore::Document> KeyValueStore::peek(const std::string& name, const std::string& key) const {
+  if (folder_.empty()) return std::nullopt;
+  auto text = read_whole_file(file_path(name));
+  if (!text.ok() || !text.value().has_value()) return std::nullopt;
+  auto parsed = parse_document(*text.value());
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  const auto found = parsed.find(key);
+  if (found == parsed.end()) return std::nullopt;
+  return *found;
+}
+
 Result<KeyValueStore::Opened> KeyValueStore::open(const std::string& name) {
   if (documents_.contains(name)) return Opened{false};
   return read(name);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ class KeyValueStore {
   // The open document, opened first when it is not yet.
   Result<Document*> document(const std::string& name);
   Status save(const std::string& name);
+  // The value at `key` as the file holds it, read without opening the document: a damaged file is
+  // left for open() to report and set aside, and the journal's members are not applied.
+  [[nodiscard]] std::optional<Document> peek(const std::string& name, const std::string& key) const;
   // Sets `member` of the object at `key` (made an object first when it is not one) and has the
   // change on the disk before answering, without rewriting the file.
   Status set_member(const std::string& name, const std::string& key, const std::string& member,

@@ -226,8 +226,8 @@ TEST(WindowServiceTest, OperatesOnTheMainWindowInLogicalPixels) {
   ASSERT_TRUE(harness.app->setup().ok());
   // As the first sign-in would have made it.
   ASSERT_TRUE(harness.fake->create_window(signin::sign_in_window_settings()).ok());
-  EXPECT_EQ(*harness.call("window.innerSize"), (Json{{"width", 480}, {"height", 540}}));
-  EXPECT_EQ(*harness.call("window.outerSize"), (Json{{"width", 480}, {"height", 570}}));
+  EXPECT_EQ(*harness.call("window.innerSize"), (Json{{"width", 1020}, {"height", 720}}));
+  EXPECT_EQ(*harness.call("window.outerSize"), (Json{{"width", 1020}, {"height", 750}}));
   EXPECT_EQ(*harness.call("window.setSize", {{"width", 640}, {"height", 700}}), nullptr);
   EXPECT_EQ(*harness.call("window.innerSize"), (Json{{"width", 640}, {"height", 700}}));
 
@@ -277,7 +277,7 @@ TEST_P(WindowSetSizeTest, RefusesWhatNoWindowCanBeAndChangesNothing) {
   ASSERT_FALSE(answer.ok()) << GetParam().args;
   EXPECT_NE(answer.error().find(GetParam().named), std::string::npos) << answer.error();
   EXPECT_NE(answer.error().find("window.setSize"), std::string::npos) << answer.error();
-  EXPECT_EQ(harness.fake->window_states["main"].inner, (platform::Size{480, 540}));
+  EXPECT_EQ(harness.fake->window_states["main"].inner, (platform::Size{1020, 720}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowSetSizeTest,
