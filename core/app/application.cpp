@@ -148,7 +148,8 @@ Status Application::setup() {
 
   // 4. Started at login, the window waits in the tray; without a tray nothing could show it.
   const bool visible = !(options_.background && platform_->tray_host_present());
-  if (auto created = platform_->create_window(main_window_settings(identity_, visible, stored_window_place(*store_)));
+  if (auto created =
+          platform_->create_window(main_window_settings(identity_, visible, stored_window_place(*store_)));
       !created)
     return created;
   platform_->set_close_request_handler([this](std::string_view label) {

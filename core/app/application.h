@@ -28,8 +28,8 @@ struct ManagedState {
 
 // The main window opens at its place of last time when there is one, else centred at the size
 // that fits both two-column screens.
-[[nodiscard]] platform::WindowSettings main_window_settings(const AppIdentity& identity, bool visible = true,
-                                                          const std::optional<WindowPlace>& place = std::nullopt);
+[[nodiscard]] platform::WindowSettings main_window_settings(
+    const AppIdentity& identity, bool visible = true, const std::optional<WindowPlace>& place = std::nullopt);
 
 // The page learns from these whether closing its window hides it or ends the program.
 inline constexpr const char* kCloseBehaviorHide = "hide";

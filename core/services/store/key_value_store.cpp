@@ -86,7 +86,8 @@ Result<KeyValueStore::Opened> KeyValueStore::read_file(const std::string& name) 
   return Opened{true};
 }
 
-std::optional<KeyValueStore::Document> KeyValueStore::peek(const std::string& name, const std::string& key) const {
+std::optional<KeyValueStore::Document> KeyValueStore::peek(const std::string& name,
+                                                           const std::string& key) const {
   if (folder_.empty()) return std::nullopt;
   auto text = read_whole_file(file_path(name));
   if (!text.ok() || !text.value().has_value()) return std::nullopt;
