@@ -49,10 +49,26 @@ const signInEvents = (browser) => browser.execute(() => window.__signInEvents);
 /** The sign-in window's address line as a screen reader reads it; null while it is not there. */
 function readAddressLine() {
   try {
-    return JSON.parse(execFileSync('python3', [addressLineTool, 'Sign in'], { encoding: 'utf8' }));
+    return JSON.parse(execFileSync(addressLineTool, ['Sign in'], { encoding: 'utf8' }));
   } catch {
     return null;
   }
+}
+
+/**
+ * Saves a screenshot of `window` once the page in it has painted: the view is white before, the
+ * provider's page is not (its bottom-left corner is its grey background).
+ */
+async function screenshotWhenPainted(window, file) {
+  await waitFor(() => {
+    execFileSync('import', ['-screen', '-window', window, file]);
+    const corner = execFileSync(
+      'convert',
+      [file, '-gravity', 'southwest', '-crop', '1x1+5+5', '+repage', '-format', '%[hex:u.p{0,0}]', 'info:'],
+      { encoding: 'utf8' },
+    );
+    return corner.trim().toUpperCase() !== 'FFFFFF';
+  }, 'the sign-in page to paint');
 }
 
 /**
@@ -149,13 +165,14 @@ describe('Google sign-in in the sign-in window', () => {
         const read = readAddressLine();
         return read?.address.includes('/auth-provider/login') ? read : null;
       }, 'the provider login in the address line');
-      execFileSync('import', ['-window', window, path.join(artifactsDir, 'signin-address-line.png')]);
+      await screenshotWhenPainted(window, path.join(artifactsDir, 'signin-address-line.png'));
 
       const shown = new URL(line.address);
       assert.equal(shown.origin, standins.urls.members);
       assert.equal(line.bold, shown.hostname);
-      // The stand-ins' certificate is one the test build trusts for their hosts.
-      assert.equal(line.state, 'Secure connection');
+      // The test build lets the stand-ins' certificate through as an exception for their hosts;
+      // no system authority vouches for it, and the line says so as a browser would.
+      assert.equal(line.state, 'Not secure');
       assert.equal(line.name, 'Address');
       assert.equal(line.focusable, false);
 

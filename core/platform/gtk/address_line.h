@@ -27,10 +27,10 @@ struct AddressLine {
 
 // What moved the view's address.
 enum class AddressChange {
-  address,     // the address itself changed
-  started,     // a load started; nothing of the new site shows yet
+  address,  // the address itself changed
+  started,  // a load started; nothing of the new site shows yet
   redirected,
-  committed,   // the new page's first content arrived
+  committed,  // the new page's first content arrived
   finished,
   load_ended,  // the view is loading no longer
 };
