@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace corvella::platform::gtk {
 namespace {
 
@@ -60,7 +62,7 @@ struct ChangeCase {
 };
 
 TEST(AddressLineTest, KeepsTheShownPagesAddressUntilANewPageCommits) {
-  const ChangeCase cases[] = {
+  const std::vector<ChangeCase> cases = {
       // A load that has not committed: the old page is still on screen, so is its address.
       {AddressChange::started, true, false},
       {AddressChange::redirected, true, false},
