@@ -8,8 +8,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-
   libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcanberra-dev libcurl4-openssl-dev nlohmann-json3-dev
   openssl libbrotli-dev libpng-dev libicu-dev libssl-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
+# at-spi2-core and gir1.2-atspi-2.0: a test reads a window as a screen reader does.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
-  xdotool brotli python3 python3-gi libnss-myhostname locales lintian desktop-file-utils appstream)
+  xdotool brotli python3 python3-gi gir1.2-atspi-2.0 at-spi2-core libnss-myhostname locales lintian
+  desktop-file-utils appstream)
 # The headless demo's window manager, and VNC to look at its virtual display.
 DEMO_PACKAGES=(openbox x11vnc)
 

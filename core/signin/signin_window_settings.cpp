@@ -23,9 +23,8 @@ platform::WindowSettings sign_in_window_settings() {
       "Version/18.0 Safari/605.1.15";
   settings.bridge = false;
   settings.hide_on_close = true;
-  // Off until the keyboard reaches the page with the line above it (see the sign-in e2e test's
-  // Tab and Return): the line is built and tested, the window shows it when this is true.
-  settings.address_line = false;
+  // Whoever types a password here must see which site asks for it.
+  settings.address_line = true;
   settings.page_script = oauth_bridge_script(build::kMemberstackApiOrigin);
   settings.offline_page = std::string("app:") + kOfflinePagePath;
   return settings;

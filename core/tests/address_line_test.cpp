@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace corvella::platform::gtk {
 namespace {
 
@@ -52,6 +54,32 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"https://site.test?q=a@b", true, {Padlock::secure, "https://", "site.test", "?q=a@b"}},
         LineCase{"about:blank", false, {Padlock::none, "", "", "about:blank"}},
         LineCase{"", false, {Padlock::none, "", "", ""}}));
+
+struct ChangeCase {
+  AddressChange change;
+  bool loading;
+  bool shows;
+};
+
+TEST(AddressLineTest, KeepsTheShownPagesAddressUntilANewPageCommits) {
+  const std::vector<ChangeCase> cases = {
+      // A load that has not committed: the old page is still on screen, so is its address.
+      {AddressChange::started, true, false},
+      {AddressChange::redirected, true, false},
+      {AddressChange::address, true, false},
+      {AddressChange::committed, true, true},
+      {AddressChange::finished, false, true},
+      // A failed load's end while the next one (the offline page) already runs.
+      {AddressChange::finished, true, false},
+      {AddressChange::load_ended, false, true},
+      // The page moves its own address: a fragment, its history.
+      {AddressChange::address, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shows_current_address(c.change, c.loading), c.shows)
+        << static_cast<int>(c.change) << (c.loading ? " while loading" : " after loading");
+  }
+}
 
 }  // namespace
 }  // namespace corvella::platform::gtk

@@ -13,9 +13,10 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startStandins } from '../../dev/standins.mjs';
 import { startFresh, waitFor } from '../lib/flows.mjs';
-import { repoRoot, startProgram } from '../lib/program.mjs';
+import { artifactsDir, repoRoot, startProgram } from '../lib/program.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
+const addressLineTool = path.join(repoRoot, 'e2e', 'tools', 'address-line.py');
 
 function visibleSignInWindows() {
   try {
@@ -44,6 +45,45 @@ function recordSignInEvents(browser) {
 }
 
 const signInEvents = (browser) => browser.execute(() => window.__signInEvents);
+
+/** The sign-in window's address line as a screen reader reads it; null while it is not there. */
+function readAddressLine() {
+  try {
+    return JSON.parse(execFileSync(addressLineTool, ['Sign in'], { encoding: 'utf8' }));
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Saves a screenshot of `window` once the page in it has painted: the view is white before, the
+ * provider's page is not (its bottom-left corner is its grey background).
+ */
+async function screenshotWhenPainted(window, file) {
+  await waitFor(() => {
+    execFileSync('import', ['-screen', '-window', window, file]);
+    const corner = execFileSync(
+      'convert',
+      [file, '-gravity', 'southwest', '-crop', '1x1+5+5', '+repage', '-format', '%[hex:u.p{0,0}]', 'info:'],
+      { encoding: 'utf8' },
+    );
+    return corner.trim().toUpperCase() !== 'FFFFFF';
+  }, 'the sign-in page to paint');
+}
+
+/**
+ * Starts the program with the toolkit's accessibility bridge, which the headless runs switch off
+ * (NO_AT_BRIDGE): the address line is read as a screen reader reads it.
+ */
+async function startProgramWithAccessibility() {
+  const saved = process.env.NO_AT_BRIDGE;
+  delete process.env.NO_AT_BRIDGE;
+  try {
+    return await startProgram();
+  } finally {
+    if (saved !== undefined) process.env.NO_AT_BRIDGE = saved;
+  }
+}
 
 
 /** Starts a Google sign-in from the login screen and waits for the provider login in the window. */
@@ -109,6 +149,39 @@ describe('Google sign-in in the sign-in window', () => {
       assert.equal(events.messages[0].origin, standins.urls.members);
       assert.equal(events.messages[0].data.data.tokens.accessToken, token);
       assert.equal(events.cancelled, 0);
+    } finally {
+      await program.stop();
+    }
+  });
+
+  it('shows which site asks: the host in bold, the padlock state in words, and the line never takes the keys', async () => {
+    const program = await startProgramWithAccessibility();
+    try {
+      const { browser } = program;
+      await startFresh(browser);
+      await recordSignInEvents(browser);
+      const window = await startGoogleSignIn(browser, standins);
+      const line = await waitFor(() => {
+        const read = readAddressLine();
+        return read?.address.includes('/auth-provider/login') ? read : null;
+      }, 'the provider login in the address line');
+      await screenshotWhenPainted(window, path.join(artifactsDir, 'signin-address-line.png'));
+
+      const shown = new URL(line.address);
+      assert.equal(shown.origin, standins.urls.members);
+      assert.equal(line.bold, shown.hostname);
+      // The test build lets the stand-ins' certificate through as an exception for their hosts;
+      // no system authority vouches for it, and the line says so as a browser would.
+      assert.equal(line.state, 'Not secure');
+      assert.equal(line.name, 'Address');
+      assert.equal(line.focusable, false);
+
+      // Esc closes the window as its close button does: the page hears of one cancellation.
+      execFileSync('xdotool', ['windowfocus', '--sync', window]);
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'Escape']);
+      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+      await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
+      assert.deepEqual(await signInEvents(browser), { messages: [], cancelled: 1 });
     } finally {
       await program.stop();
     }

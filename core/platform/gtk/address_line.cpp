@@ -55,4 +55,21 @@ AddressLine address_line(std::string_view address, bool certificate_ok) {
   return line;
 }
 
+bool shows_current_address(AddressChange change, bool loading) {
+  switch (change) {
+    case AddressChange::committed:
+      return true;
+    case AddressChange::started:
+    case AddressChange::redirected:
+      return false;
+    case AddressChange::address:
+    case AddressChange::finished:
+    case AddressChange::load_ended:
+      // Outside a load only the page itself moves its address (a fragment, its history); a load
+      // that failed before it committed leaves the old address back.
+      return !loading;
+  }
+  return false;
+}
+
 }  // namespace corvella::platform::gtk

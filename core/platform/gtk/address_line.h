@@ -25,4 +25,20 @@ struct AddressLine {
 // Credentials in the address (user:password@) are never shown.
 [[nodiscard]] AddressLine address_line(std::string_view address, bool certificate_ok);
 
+// What moved the view's address.
+enum class AddressChange {
+  address,  // the address itself changed
+  started,  // a load started; nothing of the new site shows yet
+  redirected,
+  committed,  // the new page's first content arrived
+  finished,
+  load_ended,  // the view is loading no longer
+};
+
+// Whether the line takes the view's current address now. A load that has not committed leaves
+// the old page on screen, so the line keeps that page's address: a page must not be able to put
+// another site's name above its own content by starting a load that never arrives.
+// `loading`: the view is still loading.
+[[nodiscard]] bool shows_current_address(AddressChange change, bool loading);
+
 }  // namespace corvella::platform::gtk

@@ -49,13 +49,29 @@ void show_address(WebKitWebView* view, const AddressWidgets& widgets) {
   if (icon != nullptr) {
     gtk_image_set_from_icon_name(widgets.padlock, icon, GTK_ICON_SIZE_MENU);
     gtk_widget_set_tooltip_text(GTK_WIDGET(widgets.padlock), state);
-    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(widgets.padlock));
-    if (accessible != nullptr) atk_object_set_name(accessible, state);
+    // Screen readers say the state the icon shows.
+    if (auto* accessible = gtk_widget_get_accessible(GTK_WIDGET(widgets.padlock)); accessible != nullptr) {
+      atk_object_set_name(accessible, state);
+    }
   }
 }
 
-void on_address_changed(WebKitWebView* view, gpointer data) {
-  show_address(view, *static_cast<AddressWidgets*>(data));
+void follow(WebKitWebView* view, AddressChange change, const AddressWidgets& widgets) {
+  if (shows_current_address(change, webkit_web_view_is_loading(view) != FALSE)) show_address(view, widgets);
+}
+
+AddressChange change_of(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      return AddressChange::started;
+    case WEBKIT_LOAD_REDIRECTED:
+      return AddressChange::redirected;
+    case WEBKIT_LOAD_COMMITTED:
+      return AddressChange::committed;
+    case WEBKIT_LOAD_FINISHED:
+      return AddressChange::finished;
+  }
+  return AddressChange::started;
 }
 
 }  // namespace
@@ -70,13 +86,19 @@ GtkWidget* with_address_line(WebKitWebView* view) {
   auto* padlock = gtk_image_new();
   gtk_widget_set_no_show_all(padlock, TRUE);
   auto* text = gtk_label_new(nullptr);
-  // A label, not an entry: nobody can type another address here, and it never takes the keys
-  // meant for the page.
+  // A label, not an entry: nobody can type another address here. Selectable for copying with
+  // the mouse, yet never focusable (selectable labels are by default): the keys stay the page's,
+  // and Tab never stops on it.
+  gtk_label_set_selectable(GTK_LABEL(text), TRUE);
   gtk_widget_set_can_focus(text, FALSE);
   gtk_label_set_single_line_mode(GTK_LABEL(text), TRUE);
   gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
   gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
   gtk_widget_set_hexpand(text, TRUE);
+  if (auto* accessible = gtk_widget_get_accessible(bar); accessible != nullptr) {
+    atk_object_set_role(accessible, ATK_ROLE_PANEL);
+    atk_object_set_name(accessible, "Address");
+  }
   gtk_box_pack_start(GTK_BOX(bar), padlock, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), text, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
@@ -88,15 +110,23 @@ GtkWidget* with_address_line(WebKitWebView* view) {
   g_object_set_data_full(G_OBJECT(view), "corvella-address-line", widgets,
                          [](gpointer data) { delete static_cast<AddressWidgets*>(data); });
   g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* web_view, GParamSpec*, gpointer data) {
-                     on_address_changed(web_view, data);
+                     follow(web_view, AddressChange::address, *static_cast<AddressWidgets*>(data));
                    }),
                    widgets);
   g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent, gpointer data) {
-                     on_address_changed(web_view, data);
+                   G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+                     follow(web_view, change_of(event), *static_cast<AddressWidgets*>(data));
+                   }),
+                   widgets);
+  g_signal_connect(view, "notify::is-loading",
+                   G_CALLBACK(+[](WebKitWebView* web_view, GParamSpec*, gpointer data) {
+                     follow(web_view, AddressChange::load_ended, *static_cast<AddressWidgets*>(data));
                    }),
                    widgets);
   show_address(view, *widgets);
+  // The window shows only itself (the sign-in window is made hidden and shown later): everything
+  // in it is shown now. The padlock shows with a web address only.
+  gtk_widget_show_all(column);
   // Keys go to the page when the window shows, as they did without the line above it.
   g_signal_connect(column, "map",
                    G_CALLBACK(+[](GtkWidget*, gpointer data) { gtk_widget_grab_focus(GTK_WIDGET(data)); }),

@@ -50,6 +50,7 @@ TEST(SignInCommandsTest, TheFirstOpenMakesTheHiddenWindowAndLaterOnesReuseIt) {
   EXPECT_FALSE(sign_in.visible);
   EXPECT_FALSE(sign_in.bridge);
   EXPECT_TRUE(sign_in.hide_on_close);
+  EXPECT_TRUE(sign_in.address_line);  // the user sees which site asks for the password
   EXPECT_EQ(sign_in.start_url, "about:blank");
   EXPECT_NE(sign_in.user_agent.find("Version/18.0 Safari/605.1.15"), std::string::npos);
 }
