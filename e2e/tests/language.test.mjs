@@ -37,6 +37,9 @@ describe('under a German desktop', () => {
     assert.match(language, /^de\b/, `navigator.language is ${language}`);
     await waitFor(async () => (await bodyText(app.browser)).includes('Anmeldecode senden'), 'the German login');
     assert.ok(!(await bodyText(app.browser)).includes('Send login code'));
+    // German comes in a file of its own; without it the page would have begun in English.
+    const lang = await app.browser.execute(() => document.documentElement.lang);
+    assert.equal(lang, 'de', 'the German texts were loaded');
     await app.browser.saveScreenshot(path.join(artifactsDir, 'language-de-login.png'));
   });
 

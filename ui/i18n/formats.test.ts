@@ -14,11 +14,12 @@ import {
 } from '../session';
 import { FOLDER_NAME_TEXT, type NameRefusal } from '../storage';
 import { outageLine, refusalText, transferLabel } from '../watch';
-import { CATALOGUES } from './catalogues';
+import { de } from './de';
+import { fr } from './fr';
 import { createTranslator } from './translator';
 
-const german = createTranslator('de', CATALOGUES.de, 'de-DE');
-const french = createTranslator('fr', CATALOGUES.fr, 'fr-FR');
+const german = createTranslator('de', de, 'de-DE');
+const french = createTranslator('fr', fr, 'fr-FR');
 
 describe('numbers in the desktop locale', () => {
   it.each([
