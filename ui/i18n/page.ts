@@ -9,6 +9,7 @@ function desktopLanguages(): readonly string[] {
 }
 
 let current: Translator | null = null;
+let waiting: Translator | null = null;
 
 /**
  * The page's translator, in the desktop's language; the web engine takes it from the locale the
@@ -18,9 +19,12 @@ let current: Translator | null = null;
 export function pageTranslator(): Translator {
   if (current !== null) return current;
   const { language, locale } = pickLanguage(desktopLanguages());
-  const english = createTranslator('en', en, locale);
-  if (language === 'en') current = english;
-  return english;
+  if (language === 'en') {
+    current = createTranslator('en', en, locale);
+    return current;
+  }
+  waiting ??= createTranslator('en', en, locale);
+  return waiting;
 }
 
 /**
@@ -54,4 +58,5 @@ export function startInPageLanguage(
 /** For tests: the translator every later call gets, or null to go back to the desktop's. */
 export function setPageTranslator(translator: Translator | null): void {
   current = translator;
+  waiting = null;
 }
