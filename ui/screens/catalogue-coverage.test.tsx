@@ -188,7 +188,8 @@ describe('every text the screens show comes from the catalogue', () => {
         }}
       />,
     );
-    await screen.findByRole('treeitem', { name: `Inbox${DATA}` });
+    // By its text: a role query walks the whole tree at every try and is slow on a busy machine.
+    await screen.findByText(`Inbox${DATA}`);
     expect(unmarkedTexts(container)).toEqual([]);
   });
 
@@ -206,7 +207,7 @@ describe('every text the screens show comes from the catalogue', () => {
         }}
       />,
     );
-    await screen.findAllByRole('alert');
+    await screen.findByText(/Failed to list folder/);
     expect(unmarkedTexts(container)).toEqual([]);
   });
 
