@@ -37,6 +37,9 @@ describe('under a German desktop', () => {
     assert.match(language, /^de\b/, `navigator.language is ${language}`);
     await waitFor(async () => (await bodyText(app.browser)).includes('Anmeldecode senden'), 'the German login');
     assert.ok(!(await bodyText(app.browser)).includes('Send login code'));
+    // German comes in a file of its own; without it the page would have begun in English.
+    const lang = await app.browser.execute(() => document.documentElement.lang);
+    assert.equal(lang, 'de', 'the German texts were loaded');
     await app.browser.saveScreenshot(path.join(artifactsDir, 'language-de-login.png'));
   });
 
@@ -69,5 +72,16 @@ describe('under a German desktop', () => {
     assert.ok(text.includes('1,5 KB'), 'the size with a decimal comma');
     assert.ok(text.includes('Letzter Download:'), text);
     await app.browser.saveScreenshot(path.join(artifactsDir, 'language-de-monitor.png'));
+  });
+
+  it('shows the page for a sign-in provider out of reach in German', async () => {
+    // The sign-in window shows this page of ours; it loads the same way in the main window.
+    await app.browser.url('corvella://app/signin-offline.html?retry=https%3A%2F%2Fprovider.example%2F');
+    await waitFor(
+      async () => (await bodyText(app.browser)).includes('Der Anmeldedienst ist nicht erreichbar'),
+      'the German offline page',
+    );
+    assert.equal(await app.browser.getTitle(), 'Anmeldung konnte nicht geladen werden');
+    assert.ok((await bodyText(app.browser)).includes('Erneut versuchen'));
   });
 });

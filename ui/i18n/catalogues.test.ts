@@ -1,8 +1,9 @@
 import { TYPE, type MessageFormatElement } from '@formatjs/icu-messageformat-parser';
 import { IntlMessageFormat } from 'intl-messageformat';
 import { describe, expect, it } from 'vitest';
-import { CATALOGUES } from './catalogues';
+import { loadCatalogue } from './catalogues';
 import { en, type MessageKey } from './en';
+import { LANGUAGES } from './language';
 
 /** What a message asks of its caller: each value with its kind, each tag, each choice's cases. */
 function signature(
@@ -41,7 +42,11 @@ function signatureOf(message: string, language: string): string[] {
   return [...signature(new IntlMessageFormat(message, language).getAst())].sort();
 }
 
-const translations = Object.entries(CATALOGUES).filter(([language]) => language !== 'en');
+const translations = await Promise.all(
+  LANGUAGES.filter((language) => language !== 'en').map(
+    async (language) => [language, await loadCatalogue(language)] as const,
+  ),
+);
 const keys = Object.keys(en) as MessageKey[];
 
 describe.each(translations)('the %s catalogue', (language, catalogue) => {

@@ -1,7 +1,14 @@
-import { de } from './de';
 import { en, type Catalogue } from './en';
-import { es } from './es';
-import { fr } from './fr';
 import type { Language } from './language';
 
-export const CATALOGUES: Readonly<Record<Language, Catalogue>> = { en, de, fr, es };
+// English is part of the page's script; every other language is a file of its own that only a
+// desktop speaking it fetches.
+const LOADERS: Readonly<Record<Exclude<Language, 'en'>, () => Promise<Catalogue>>> = {
+  de: () => import('./de').then((module) => module.de),
+  fr: () => import('./fr').then((module) => module.fr),
+  es: () => import('./es').then((module) => module.es),
+};
+
+export function loadCatalogue(language: Language): Promise<Catalogue> {
+  return language === 'en' ? Promise.resolve(en) : LOADERS[language]();
+}

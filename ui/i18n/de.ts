@@ -48,6 +48,23 @@ export const de: Catalogue = {
     'Anmeldung nicht möglich. Prüfen Sie, ob Ihr Corvella-Konto vollständig eingerichtet ist.',
   'login.googleExchange':
     '{message} Im Anmeldefenster sind Sie möglicherweise mit einem anderen Corvella-Konto angemeldet. Melden Sie sich per E-Mail an oder melden Sie sich auf {domain} ab und verwenden Sie Google erneut.',
+  'login.notConfigured': 'Memberstack ist nicht eingerichtet',
+  'login.noSessionToken': 'Die Anmeldung bei Memberstack hat kein Sitzungstoken geliefert',
+  'login.invalidOAuth':
+    'Ungültige OAuth-Antwort. Schließen Sie die Google-Anmeldung im Anmeldefenster ab und versuchen Sie es erneut.',
+  'login.oauthMissing': 'In der OAuth-Antwort fehlen Mitglied oder Token',
+  'login.notLive':
+    'Die Anmeldung für den Auto-Downloader ist auf {domain} noch nicht freigeschaltet. Stellen Sie in Webflow Cloud den Branch bereit, der {path} enthält. Für Entwickler der Website: Um mit einer lokal laufenden Kopie der Website zu testen, bauen Sie die App mit CORVELLA_BACKEND_BASE, das auf diese Kopie zeigt.',
+  'login.unexpectedResponse':
+    'Der Anmeldeserver hat unerwartet geantwortet ({status}). Versuchen Sie es später erneut.',
+  'login.invalidApiUrl':
+    'Ungültige API-Adresse. Die Build-Einstellung CORVELLA_BACKEND_BASE muss die Adresse der Website enthalten und mit „https://“ beginnen (erhalten: „{url}“).',
+
+  'offline.title': 'Anmeldung konnte nicht geladen werden',
+  'offline.heading': 'Der Anmeldedienst ist nicht erreichbar',
+  'offline.advice': 'Prüfen Sie Ihre Internetverbindung und versuchen Sie es dann erneut.',
+  'offline.retry': 'Erneut versuchen',
+  'offline.close': 'Schließen',
 
   'setup.watchFolder': 'Überwachter Ordner',
   'setup.chooseInStorage': 'Wählen Sie einen Ordner in Ihrem Corvella-Speicher.',
@@ -175,6 +192,13 @@ export const de: Catalogue = {
   'failure.failed': 'Download fehlgeschlagen',
   'failure.nameRefused': 'Dateiname nicht zulässig',
   'failure.nameTaken': 'Doppelter Dateiname',
+  'storage.listFailed': 'Der Ordner konnte nicht aufgelistet werden ({status})',
+  'storage.createFailed': 'Der Ordner konnte nicht erstellt werden ({status})',
+  'storage.notAList': 'Die Antwort auf die Ordnerabfrage ist keine Liste',
+  'failure.unsafeFolder': 'Unsicherer Ordnername: {name} ({problem})',
+  'failure.notInWatchFolder': 'Nicht im überwachten Ordner: {path}',
+  'failure.unknown': 'Unbekannter Fehler',
+  'failure.pollFailed': 'Prüfung fehlgeschlagen',
 
   'refusal.notText':
     'Nicht heruntergeladen: Die Liste gibt dieser Datei einen Namen, der kein Text ist ({name}).',

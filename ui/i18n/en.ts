@@ -48,6 +48,23 @@ export const en = {
   'login.notProvisioned': 'Could not sign in. Check your Corvella account is fully provisioned.',
   'login.googleExchange':
     '{message} You may be signed into a different Corvella account in the sign-in window. Try email login, or sign out at {domain} and use Google again.',
+  'login.notConfigured': 'Memberstack is not configured',
+  'login.noSessionToken': 'Memberstack login did not return a session token',
+  'login.invalidOAuth':
+    'Invalid OAuth response. Complete Google sign-in in the popup, then try again.',
+  'login.oauthMissing': 'OAuth response missing member or token',
+  'login.notLive':
+    'Auto-Downloader sign-in is not live on {domain} yet. In Webflow Cloud, deploy the branch that includes {path}. Site developers: to test against a copy of the site running locally, build the app with CORVELLA_BACKEND_BASE pointing at that copy.',
+  'login.unexpectedResponse':
+    'Sign-in server returned an unexpected response ({status}). Try again later.',
+  'login.invalidApiUrl':
+    'Invalid API URL. The build setting CORVELLA_BACKEND_BASE must hold the web site\'s address and start with "https://" (got "{url}").',
+
+  'offline.title': 'Sign-in could not load',
+  'offline.heading': 'The sign-in provider could not be reached',
+  'offline.advice': 'Check your internet connection, then try again.',
+  'offline.retry': 'Try again',
+  'offline.close': 'Close',
 
   'setup.watchFolder': 'Watch folder',
   'setup.chooseInStorage': 'Choose a folder in your Corvella storage.',
@@ -173,6 +190,13 @@ export const en = {
   'failure.failed': 'Download failed',
   'failure.nameRefused': 'File name not allowed',
   'failure.nameTaken': 'Duplicate file name',
+  'storage.listFailed': 'Failed to list folder ({status})',
+  'storage.createFailed': 'Failed to create folder ({status})',
+  'storage.notAList': 'The folder listing is not a list',
+  'failure.unsafeFolder': 'Unsafe folder name: {name} ({problem})',
+  'failure.notInWatchFolder': 'Not in the watch folder: {path}',
+  'failure.unknown': 'Unknown error',
+  'failure.pollFailed': 'Poll failed',
 
   'refusal.notText':
     'Not downloaded: the listing gives this file a name that is not text ({name}).',

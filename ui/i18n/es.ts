@@ -46,6 +46,23 @@ export const es: Catalogue = {
     'No se pudo iniciar sesión. Comprueba que tu cuenta de Corvella esté completamente configurada.',
   'login.googleExchange':
     '{message} Puede que en la ventana de inicio de sesión tengas abierta otra cuenta de Corvella. Prueba a iniciar sesión por correo o cierra la sesión en {domain} y vuelve a usar Google.',
+  'login.notConfigured': 'Memberstack no está configurado',
+  'login.noSessionToken': 'El inicio de sesión de Memberstack no devolvió ningún token de sesión',
+  'login.invalidOAuth':
+    'Respuesta de OAuth no válida. Completa el inicio de sesión con Google en la ventana de inicio de sesión y vuelve a intentarlo.',
+  'login.oauthMissing': 'Falta el miembro o el token en la respuesta de OAuth',
+  'login.notLive':
+    'El inicio de sesión de Auto-Downloader aún no está activo en {domain}. En Webflow Cloud, despliega la rama que incluye {path}. Desarrolladores del sitio: para probar con una copia del sitio que se ejecute localmente, compila la aplicación con CORVELLA_BACKEND_BASE apuntando a esa copia.',
+  'login.unexpectedResponse':
+    'El servidor de inicio de sesión devolvió una respuesta inesperada ({status}). Inténtalo de nuevo más tarde.',
+  'login.invalidApiUrl':
+    'URL de API no válida. El ajuste de compilación CORVELLA_BACKEND_BASE debe contener la dirección del sitio web y empezar por «https://» (se recibió «{url}»).',
+
+  'offline.title': 'No se pudo cargar el inicio de sesión',
+  'offline.heading': 'No se puede conectar con el servicio de inicio de sesión',
+  'offline.advice': 'Comprueba tu conexión a Internet y vuelve a intentarlo.',
+  'offline.retry': 'Reintentar',
+  'offline.close': 'Cerrar',
 
   'setup.watchFolder': 'Carpeta vigilada',
   'setup.chooseInStorage': 'Elige una carpeta de tu almacenamiento de Corvella.',
@@ -100,17 +117,17 @@ export const es: Catalogue = {
   'monitor.countSession': 'Archivos descargados en esta sesión',
   'monitor.countToday': 'Archivos descargados hoy',
   'monitor.remoteFiles':
-    '{count, plural, one {# archivo en la carpeta vigilada} many {# archivos en la carpeta vigilada} other {# archivos en la carpeta vigilada}}',
+    '{count, plural, one {# archivo en la carpeta vigilada} many {# de archivos en la carpeta vigilada} other {# archivos en la carpeta vigilada}}',
   'monitor.pausedUntil': 'En pausa hasta las {time}',
   'monitor.treeDepth':
     'Las subcarpetas situadas más de {levels, number} niveles por debajo de la carpeta vigilada no se vigilan.',
   'monitor.treeFolders':
     'Solo se vigilan las primeras {count, number} subcarpetas; los archivos de las demás no se descargan.',
   'monitor.outage':
-    '{seconds, plural, one {No se puede conectar con Corvella: se reintentará cada segundo} many {No se puede conectar con Corvella: se reintentará cada # segundos} other {No se puede conectar con Corvella: se reintentará cada # segundos}}',
+    '{seconds, plural, one {No se puede conectar con Corvella: se reintentará cada segundo} many {No se puede conectar con Corvella: se reintentará cada # de segundos} other {No se puede conectar con Corvella: se reintentará cada # segundos}}',
   'monitor.details': 'Detalles',
   'monitor.leftAlone':
-    '{count, plural, one {No se descargó # archivo que llegó mientras no estabas.} many {No se descargaron # archivos que llegaron mientras no estabas.} other {No se descargaron # archivos que llegaron mientras no estabas.}}',
+    '{count, plural, one {No se descargó # archivo que llegó mientras no estabas.} many {No se descargaron # de archivos que llegaron mientras no estabas.} other {No se descargaron # archivos que llegaron mientras no estabas.}}',
   'monitor.downloadThem': 'Descargarlos ahora',
   'monitor.downloading': 'Descargando',
   'monitor.lastDownload': 'Última descarga:',
@@ -128,7 +145,7 @@ export const es: Catalogue = {
   'transfer.minutes': 'quedan {n, number} min',
   'transfer.hours': 'quedan {h, number} h {m, number} min',
 
-  'size.bytes': '{n, plural, one {# byte} many {# bytes} other {# bytes}}',
+  'size.bytes': '{n, plural, one {# byte} many {# de bytes} other {# bytes}}',
   'size.KB': '{n} KB',
   'size.MB': '{n} MB',
   'size.GB': '{n} GB',
@@ -173,6 +190,13 @@ export const es: Catalogue = {
   'failure.failed': 'Error en la descarga',
   'failure.nameRefused': 'Nombre de archivo no permitido',
   'failure.nameTaken': 'Nombre de archivo duplicado',
+  'storage.listFailed': 'No se pudo listar la carpeta ({status})',
+  'storage.createFailed': 'No se pudo crear la carpeta ({status})',
+  'storage.notAList': 'La respuesta al listar la carpeta no es una lista',
+  'failure.unsafeFolder': 'Nombre de carpeta no seguro: {name} ({problem})',
+  'failure.notInWatchFolder': 'Fuera de la carpeta vigilada: {path}',
+  'failure.unknown': 'Error desconocido',
+  'failure.pollFailed': 'Error al comprobar la carpeta',
 
   'refusal.notText':
     'No descargado: la lista da a este archivo un nombre que no es texto ({name}).',
@@ -207,7 +231,7 @@ export const es: Catalogue = {
   'notice.closedBody': 'Vuelve a abrir la ventana desde el icono de la bandeja.',
   'notice.downloaded': 'Archivo descargado',
   'notice.burstTitle':
-    '{count, plural, one {# archivo descargado} many {# archivos descargados} other {# archivos descargados}}',
+    '{count, plural, one {# archivo descargado} many {# de archivos descargados} other {# archivos descargados}}',
   'notice.keptAs': '{name}\nTu propio archivo con ese nombre se conservó como {kept}',
   'notice.burstNames': '{names} y {more, number} más',
   'notice.burstFolder': 'en {folder}',

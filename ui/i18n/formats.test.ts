@@ -2,23 +2,45 @@ import { describe, expect, it } from 'vitest';
 import { formatSize } from '../session';
 import { fileCountLine, leftAloneLine } from '../screens/monitor-text';
 import { SETUP_TEXT } from '../screens/folder-tree';
-import { LOGIN_TEXT } from '../screens/login-logic';
+import { googleExchangeMessage, LOGIN_TEXT } from '../screens/login-logic';
 import {
   GOOGLE_COULD_NOT_OPEN_MESSAGE,
   GOOGLE_INCOMPLETE_MESSAGE,
+  INVALID_RESPONSE_MESSAGE,
+  invalidApiUrlMessage,
+  MISSING_MEMBER_OR_TOKEN_MESSAGE,
+  NO_SESSION_TOKEN_MESSAGE,
+  NOT_CONFIGURED_MESSAGE,
   NOT_PROVISIONED_MESSAGE,
+  notLiveMessage,
   OPEN_FAILED_MESSAGE,
   SESSION_LOST_MESSAGE,
   TIMED_OUT_MESSAGE,
+  unexpectedResponseMessage,
   WAITING_FOR_NETWORK_MESSAGE,
 } from '../session';
-import { FOLDER_NAME_TEXT, type NameRefusal } from '../storage';
-import { outageLine, refusalText, transferLabel } from '../watch';
-import { CATALOGUES } from './catalogues';
+import {
+  createFailedMessage,
+  FOLDER_NAME_TEXT,
+  listFailedMessage,
+  NOT_A_LIST_MESSAGE,
+  type NameRefusal,
+} from '../storage';
+import {
+  outageLine,
+  POLL_FAILED,
+  refusalText,
+  relativeFolders,
+  transferLabel,
+  UNKNOWN_ERROR,
+  unsafeFolderMessage,
+} from '../watch';
+import { de } from './de';
+import { fr } from './fr';
 import { createTranslator } from './translator';
 
-const german = createTranslator('de', CATALOGUES.de, 'de-DE');
-const french = createTranslator('fr', CATALOGUES.fr, 'fr-FR');
+const german = createTranslator('de', de, 'de-DE');
+const french = createTranslator('fr', fr, 'fr-FR');
 
 describe('numbers in the desktop locale', () => {
   it.each([
@@ -105,7 +127,52 @@ describe('texts made elsewhere in English are found in the catalogue', () => {
     SESSION_LOST_MESSAGE,
     TIMED_OUT_MESSAGE,
     WAITING_FOR_NETWORK_MESSAGE,
+    NO_SESSION_TOKEN_MESSAGE,
+    NOT_CONFIGURED_MESSAGE,
+    INVALID_RESPONSE_MESSAGE,
+    MISSING_MEMBER_OR_TOKEN_MESSAGE,
+    notLiveMessage(),
+    unexpectedResponseMessage(502),
+    invalidApiUrlMessage('ftp://example.invalid'),
+    listFailedMessage(500),
+    createFailedMessage(409),
+    NOT_A_LIST_MESSAGE,
+    unsafeFolderMessage('a', FOLDER_NAME_TEXT.control),
+    errorOf(() => relativeFolders('/Storage/In', '/Storage/Out/a.pdf')),
+    UNKNOWN_ERROR,
+    POLL_FAILED,
   ])('%j', (english) => {
     expect(german.shown(english)).not.toBe(english);
   });
+
+  it.each([
+    [listFailedMessage(503), 'Der Ordner konnte nicht aufgelistet werden (503)'],
+    // The name may hold what follows it; the reason is the page's own and told in German.
+    [
+      unsafeFolderMessage('a (b', FOLDER_NAME_TEXT.control),
+      'Unsicherer Ordnername: a (b (Ein Ordnername darf keine Steuerzeichen enthalten.)',
+    ],
+    [
+      googleExchangeMessage(SESSION_LOST_MESSAGE),
+      'Die Verbindung wurde getrennt. Bitte melden Sie sich erneut an. Im Anmeldefenster sind Sie möglicherweise mit einem anderen Corvella-Konto angemeldet. Melden Sie sich per E-Mail an oder melden Sie sich auf example.invalid ab und verwenden Sie Google erneut.',
+    ],
+    // A server's words inside the frame stay as they came.
+    [
+      googleExchangeMessage('member suspended'),
+      'member suspended Im Anmeldefenster sind Sie möglicherweise mit einem anderen Corvella-Konto angemeldet. Melden Sie sich per E-Mail an oder melden Sie sich auf example.invalid ab und verwenden Sie Google erneut.',
+    ],
+    // A file's name is never taken for one of the page's texts.
+    ['Downloaded Sign out', 'Sign out heruntergeladen'],
+  ])('%j is told in German with its values', (english, shown) => {
+    expect(german.shown(english)).toBe(shown);
+  });
 });
+
+function errorOf(run: () => unknown): string {
+  try {
+    run();
+  } catch (error) {
+    return (error as Error).message;
+  }
+  throw new Error('it did not fail');
+}

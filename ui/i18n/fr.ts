@@ -46,6 +46,23 @@ export const fr: Catalogue = {
     'Connexion impossible. Vérifiez que votre compte Corvella est entièrement configuré.',
   'login.googleExchange':
     '{message} Vous êtes peut-être connecté à un autre compte Corvella dans la fenêtre de connexion. Essayez la connexion par e-mail, ou déconnectez-vous sur {domain} et utilisez à nouveau Google.',
+  'login.notConfigured': 'Memberstack n’est pas configuré',
+  'login.noSessionToken': 'La connexion Memberstack n’a pas renvoyé de jeton de session',
+  'login.invalidOAuth':
+    'Réponse OAuth non valide. Terminez la connexion Google dans la fenêtre de connexion, puis réessayez.',
+  'login.oauthMissing': 'Membre ou jeton manquant dans la réponse OAuth',
+  'login.notLive':
+    'La connexion à Auto-Downloader n’est pas encore active sur {domain}. Dans Webflow Cloud, déployez la branche qui contient {path}. Développeurs du site : pour tester avec une copie du site exécutée en local, compilez l’application avec CORVELLA_BACKEND_BASE pointant vers cette copie.',
+  'login.unexpectedResponse':
+    'Le serveur de connexion a renvoyé une réponse inattendue ({status}). Réessayez plus tard.',
+  'login.invalidApiUrl':
+    'Adresse d’API non valide. Le paramètre de compilation CORVELLA_BACKEND_BASE doit contenir l’adresse du site web et commencer par « https:// » (reçu : « {url} »).',
+
+  'offline.title': 'Impossible de charger la connexion',
+  'offline.heading': 'Le service de connexion est injoignable',
+  'offline.advice': 'Vérifiez votre connexion Internet, puis réessayez.',
+  'offline.retry': 'Réessayer',
+  'offline.close': 'Fermer',
 
   'setup.watchFolder': 'Dossier surveillé',
   'setup.chooseInStorage': 'Choisissez un dossier dans votre stockage Corvella.',
@@ -100,17 +117,17 @@ export const fr: Catalogue = {
   'monitor.countSession': 'Fichiers téléchargés pendant cette session',
   'monitor.countToday': 'Fichiers téléchargés aujourd’hui',
   'monitor.remoteFiles':
-    '{count, plural, one {# fichier dans le dossier surveillé} many {# fichiers dans le dossier surveillé} other {# fichiers dans le dossier surveillé}}',
+    '{count, plural, one {# fichier dans le dossier surveillé} many {# de fichiers dans le dossier surveillé} other {# fichiers dans le dossier surveillé}}',
   'monitor.pausedUntil': 'En pause jusqu’à {time}',
   'monitor.treeDepth':
     'Les sous-dossiers situés à plus de {levels, number} niveaux sous le dossier surveillé ne sont pas surveillés.',
   'monitor.treeFolders':
     'Seuls les {count, number} premiers sous-dossiers sont surveillés ; les fichiers des autres ne sont pas téléchargés.',
   'monitor.outage':
-    '{seconds, plural, one {Impossible de joindre Corvella — nouvel essai chaque seconde} many {Impossible de joindre Corvella — nouvel essai toutes les # secondes} other {Impossible de joindre Corvella — nouvel essai toutes les # secondes}}',
+    '{seconds, plural, =1 {Impossible de joindre Corvella — nouvel essai chaque seconde} one {Impossible de joindre Corvella — nouvel essai toutes les # secondes} many {Impossible de joindre Corvella — nouvel essai toutes les # de secondes} other {Impossible de joindre Corvella — nouvel essai toutes les # secondes}}',
   'monitor.details': 'Détails',
   'monitor.leftAlone':
-    '{count, plural, one {# fichier arrivé en votre absence n’a pas été téléchargé.} many {# fichiers arrivés en votre absence n’ont pas été téléchargés.} other {# fichiers arrivés en votre absence n’ont pas été téléchargés.}}',
+    '{count, plural, one {# fichier arrivé en votre absence n’a pas été téléchargé.} many {# de fichiers arrivés en votre absence n’ont pas été téléchargés.} other {# fichiers arrivés en votre absence n’ont pas été téléchargés.}}',
   'monitor.downloadThem': 'Les télécharger maintenant',
   'monitor.downloading': 'Téléchargements en cours',
   'monitor.lastDownload': 'Dernier téléchargement :',
@@ -128,7 +145,7 @@ export const fr: Catalogue = {
   'transfer.minutes': '{n, number} min restantes',
   'transfer.hours': '{h, number} h {m, number} min restantes',
 
-  'size.bytes': '{n, plural, one {# octet} many {# octets} other {# octets}}',
+  'size.bytes': '{n, plural, one {# octet} many {# d’octets} other {# octets}}',
   'size.KB': '{n} ko',
   'size.MB': '{n} Mo',
   'size.GB': '{n} Go',
@@ -174,6 +191,13 @@ export const fr: Catalogue = {
   'failure.failed': 'Échec du téléchargement',
   'failure.nameRefused': 'Nom de fichier non autorisé',
   'failure.nameTaken': 'Nom de fichier en double',
+  'storage.listFailed': 'Impossible de lister le dossier ({status})',
+  'storage.createFailed': 'Impossible de créer le dossier ({status})',
+  'storage.notAList': 'Le contenu renvoyé pour le dossier n’est pas une liste',
+  'failure.unsafeFolder': 'Nom de dossier à risque : {name} ({problem})',
+  'failure.notInWatchFolder': 'En dehors du dossier surveillé : {path}',
+  'failure.unknown': 'Erreur inconnue',
+  'failure.pollFailed': 'Échec de la vérification',
 
   'refusal.notText':
     'Non téléchargé : la liste donne à ce fichier un nom qui n’est pas du texte ({name}).',
@@ -208,10 +232,10 @@ export const fr: Catalogue = {
   'notice.closedBody': 'Rouvrez la fenêtre depuis l’icône de la zone de notification.',
   'notice.downloaded': 'Fichier téléchargé',
   'notice.burstTitle':
-    '{count, plural, one {# fichier téléchargé} many {# fichiers téléchargés} other {# fichiers téléchargés}}',
+    '{count, plural, one {# fichier téléchargé} many {# de fichiers téléchargés} other {# fichiers téléchargés}}',
   'notice.keptAs': '{name}\nVotre propre fichier du même nom a été conservé sous le nom {kept}',
   'notice.burstNames': '{names} et {more, number} autres',
   'notice.burstFolder': 'dans {folder}',
   'notice.burstKept':
-    '{count, plural, one {Un de vos propres fichiers conservé à côté} many {# de vos propres fichiers conservés à côté} other {# de vos propres fichiers conservés à côté}}',
+    '{count, plural, =1 {Un de vos propres fichiers conservé à côté} one {# de vos propres fichiers conservé à côté} many {# de vos propres fichiers conservés à côté} other {# de vos propres fichiers conservés à côté}}',
 };

@@ -1,6 +1,5 @@
-export { CATALOGUES } from './catalogues';
 export { richText, TranslatorProvider, useTranslator } from './context';
 export { en, type Catalogue, type MessageKey } from './en';
 export { LANGUAGES, pickLanguage, type Language } from './language';
-export { pageTranslator, setPageTranslator } from './page';
+export { pageTranslator, setPageTranslator, startInPageLanguage } from './page';
 export { createTranslator, ENGLISH, type MessageValues, type Translator } from './translator';

@@ -1,4 +1,4 @@
-import { IntlMessageFormat, type PrimitiveType } from 'intl-messageformat';
+import { IntlMessageFormat, type Formatters, type PrimitiveType } from 'intl-messageformat';
 import { TYPE } from '@formatjs/icu-messageformat-parser';
 import { en, type Catalogue, type MessageKey } from './en';
 
@@ -42,24 +42,32 @@ const ENGLISH_KEYS: ReadonlyMap<string, MessageKey> = (() => {
 })();
 
 // Texts the page makes with a value inside and keeps in English until shown; each is found again
-// by its words around the values.
-const SHOWN_WITH_VALUES: readonly MessageKey[] = [
-  'failure.withStatus',
-  'announce.downloaded',
-  'announce.failed',
-  'login.googleExchange',
-  'refusal.notText',
-  'refusal.dots',
-  'refusal.separator',
-  'refusal.notUnicode',
-  'refusal.control',
-  'refusal.direction',
-  'refusal.tooLong',
-  'refusal.reserved',
-  'refusal.taken',
+// by its words around the values. The values named beside a key are texts of the page's own,
+// shown in the same language; every other value (a name, the core's or a server's words) stays.
+const SHOWN_WITH_VALUES: readonly (readonly [MessageKey, ...string[]])[] = [
+  ['failure.withStatus'],
+  ['failure.unsafeFolder', 'problem'],
+  ['failure.notInWatchFolder'],
+  ['storage.listFailed'],
+  ['storage.createFailed'],
+  ['announce.downloaded'],
+  ['announce.failed'],
+  ['login.googleExchange', 'message'],
+  ['login.notLive'],
+  ['login.unexpectedResponse'],
+  ['login.invalidApiUrl'],
+  ['refusal.notText'],
+  ['refusal.dots'],
+  ['refusal.separator'],
+  ['refusal.notUnicode'],
+  ['refusal.control'],
+  ['refusal.direction'],
+  ['refusal.tooLong'],
+  ['refusal.reserved'],
+  ['refusal.taken'],
 ];
 
-const ENGLISH_PATTERNS = SHOWN_WITH_VALUES.map((key) => {
+const ENGLISH_PATTERNS = SHOWN_WITH_VALUES.map(([key, ...nested]) => {
   const names: string[] = [];
   const source = new IntlMessageFormat(en[key], 'en')
     .getAst()
@@ -68,22 +76,60 @@ const ENGLISH_PATTERNS = SHOWN_WITH_VALUES.map((key) => {
         return element.value.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
       if (element.type !== TYPE.argument) throw new Error(`${key}: only plain values can be found`);
       names.push(element.value);
-      return '([\\s\\S]+?)';
+      // Greedy: a name given by the user comes first and may hold the words that follow it.
+      return '([\\s\\S]+)';
     })
     .join('');
-  return { key, names, pattern: new RegExp(`^${source}$`) };
+  return { key, names, nested: new Set(nested), pattern: new RegExp(`^${source}$`) };
 });
+
+/**
+ * Plural rules follow the language of the words, numbers and dates inside a message the desktop's
+ * locale: a Swiss German desktop writes a million 1’000’000 inside German words, and English words
+ * on a Brazilian desktop still say "0 files", not "0 file".
+ */
+function messageFormatters(language: string, locale: string): Formatters {
+  const cached = <O, T>(make: (options: O | undefined) => T) => {
+    const made = new Map<string, T>();
+    return (options: O | undefined): T => {
+      const key = JSON.stringify(options ?? {});
+      let found = made.get(key);
+      if (found === undefined) {
+        found = make(options);
+        made.set(key, found);
+      }
+      return found;
+    };
+  };
+  const numbers = cached(
+    (options: Intl.NumberFormatOptions | undefined) => new Intl.NumberFormat(locale, options),
+  );
+  const dates = cached(
+    (options: Intl.DateTimeFormatOptions | undefined) => new Intl.DateTimeFormat(locale, options),
+  );
+  const plurals = cached(
+    (options: Intl.PluralRulesOptions | undefined) => new Intl.PluralRules(language, options),
+  );
+  return {
+    // The library's options name grouping kinds newer than the compiler's own types.
+    getNumberFormat: (_locales, options) =>
+      numbers(options as Intl.NumberFormatOptions | undefined),
+    getDateTimeFormat: (_locales, options) => dates(options),
+    getPluralRules: (_locales, options) => plurals(options),
+  };
+}
 
 export function createTranslator(
   language: string,
   catalogue: Catalogue,
   locale: string = language,
 ): Translator {
+  const formatters = messageFormatters(language, locale);
   const formats = new Map<MessageKey, IntlMessageFormat>();
   const format = (key: MessageKey) => {
     let message = formats.get(key);
     if (message === undefined) {
-      message = new IntlMessageFormat(catalogue[key], language);
+      message = new IntlMessageFormat(catalogue[key], locale, undefined, { formatters });
       formats.set(key, message);
     }
     return message;
@@ -111,6 +157,22 @@ export function createTranslator(
     minute: 'numeric',
     second: 'numeric',
   });
+  function shown(text: string): string {
+    const key = ENGLISH_KEYS.get(text);
+    if (key !== undefined) return String(format(key).format());
+    for (const { key: withValues, names, nested, pattern } of ENGLISH_PATTERNS) {
+      const found = pattern.exec(text);
+      if (found === null) continue;
+      const values = Object.fromEntries(
+        names.map((name, index) => {
+          const value = found[index + 1] ?? '';
+          return [name, nested.has(name) ? shown(value) : value];
+        }),
+      );
+      return String(format(withValues).format(values));
+    }
+    return text;
+  }
   return {
     language,
     locale,
@@ -119,17 +181,7 @@ export function createTranslator(
       const parts = format(key).format<T>(tags);
       return Array.isArray(parts) ? parts : [parts];
     },
-    shown(text) {
-      const key = ENGLISH_KEYS.get(text);
-      if (key !== undefined) return String(format(key).format());
-      for (const { key: withValues, names, pattern } of ENGLISH_PATTERNS) {
-        const found = pattern.exec(text);
-        if (found === null) continue;
-        const values = Object.fromEntries(names.map((name, index) => [name, found[index + 1]]));
-        return String(format(withValues).format(values));
-      }
-      return text;
-    },
+    shown,
     number: (value, fractionDigits = 0) => numberFormat(fractionDigits).format(value),
     time: (at) => timeFormat.format(at),
     date: (at) => dateFormat.format(at),

@@ -14,6 +14,7 @@ import {
 } from '../watch';
 import {
   failureExplanation,
+  failureName,
   fileCountLine,
   formatTime,
   leftAloneLine,
@@ -103,7 +104,7 @@ export const MonitorScreen = memo(function MonitorScreen({
             <p className="outage__line">{outageLine(HEARTBEAT_INTERVAL_MS, tr)}</p>
             <details className="outage__details">
               <summary>{tr.t('monitor.details')}</summary>
-              <p className="outage__text">{outage}</p>
+              <p className="outage__text">{tr.shown(outage)}</p>
             </details>
           </div>
         )}
@@ -182,7 +183,7 @@ export const MonitorScreen = memo(function MonitorScreen({
               {failures.map((failure) => (
                 <li key={failure.id} className="failure">
                   <div className="failure__title">
-                    <strong className="failure__name">{shownName(failure.name)}</strong>
+                    <strong className="failure__name">{failureName(failure, settings, tr)}</strong>
                     <span className="muted failure__time">{formatTime(failure.at, tr)}</span>
                   </div>
                   {showsPath(failure) && (

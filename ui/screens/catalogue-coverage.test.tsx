@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import {
@@ -11,7 +11,15 @@ import {
 } from '../i18n';
 import * as session from '../session';
 import type { Session, WatchSettings } from '../session';
-import { makeFailure, makeRefusal } from '../watch';
+import { FOLDER_NAME_TEXT, listFailedMessage, NOT_A_LIST_MESSAGE } from '../storage';
+import {
+  makeFailure,
+  makeRefusal,
+  POLL_FAILED,
+  unsafeFolderMessage,
+  WATCH_FOLDER_ROW,
+} from '../watch';
+import { googleExchangeMessage } from './login-logic';
 import { LoginScreen } from './LoginScreen';
 import { MonitorScreen } from './MonitorScreen';
 import { SetupScreen } from './SetupScreen';
@@ -20,6 +28,8 @@ vi.mock('../session', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../session')>()),
   isMembershipConfigured: vi.fn(() => true),
   currentMemberToken: vi.fn(() => Promise.resolve(null)),
+  sendLoginCode: vi.fn(() => Promise.resolve()),
+  verifyLoginCode: vi.fn(() => Promise.resolve('member-token')),
 }));
 
 // Every message comes out between these marks; the user's own data carries a mark of its own.
@@ -115,10 +125,36 @@ describe('every text the screens show comes from the catalogue', () => {
     ['no error', null],
     ['its own error', 'Enter your email address.'],
     ['the missing account', session.NO_ACCOUNT_MESSAGE],
+    ['the service not live yet', session.notLiveMessage()],
+    ['an answer that is not the service', session.unexpectedResponseMessage(502)],
+    ['a build without a usable address', session.invalidApiUrlMessage('ftp://example.invalid')],
+    ['an unfinished Google answer', session.MISSING_MEMBER_OR_TOKEN_MESSAGE],
+    ['no token from the membership service', session.NO_SESSION_TOKEN_MESSAGE],
+    ['a refused exchange after Google', googleExchangeMessage(session.NOT_PROVISIONED_MESSAGE)],
   ])('the login screen with %s', (_case, initialError) => {
     const { container } = renderMarked(
       <LoginScreen onSuccess={vi.fn()} initialError={initialError} services={noServices} />,
     );
+    expect(unmarkedTexts(container)).toEqual([]);
+  });
+
+  it('the login screen waiting for the code, then signing in', async () => {
+    const { container } = renderMarked(
+      <LoginScreen
+        onSuccess={vi.fn()}
+        initialError={null}
+        services={{ ...noServices, exchangeSession: () => new Promise<Session>(() => undefined) }}
+      />,
+    );
+    fireEvent.change(container.querySelector('#email')!, { target: { value: 'me@example.com' } });
+    fireEvent.submit(container.querySelector('form')!);
+    const code = await screen.findByLabelText(`${OPEN}${en['login.code']}${CLOSE}`);
+    expect(unmarkedTexts(container)).toEqual([]);
+
+    fireEvent.change(code, { target: { value: '123456' } });
+    fireEvent.submit(container.querySelector('form')!);
+    await waitFor(() => expect(container.querySelector('#code')).toBeNull());
+    expect(container.textContent).toContain(en['login.signingIn']);
     expect(unmarkedTexts(container)).toEqual([]);
   });
 
@@ -152,11 +188,35 @@ describe('every text the screens show comes from the catalogue', () => {
         }}
       />,
     );
-    await screen.findByRole('treeitem', { name: `Inbox${DATA}` });
+    // By its text: a role query walks the whole tree at every try and is slow on a busy machine.
+    await screen.findByText(`Inbox${DATA}`);
     expect(unmarkedTexts(container)).toEqual([]);
   });
 
-  it('the monitor with everything it can show', () => {
+  it('the setup screen when the storage cannot be listed', async () => {
+    const { container } = renderMarked(
+      <SetupScreen
+        session={SESSION}
+        settings={SETTINGS}
+        onSave={vi.fn()}
+        onStart={vi.fn()}
+        services={{
+          listFolder: () => Promise.reject(new Error(listFailedMessage(500))),
+          createFolder: vi.fn(),
+          chooseFolder: vi.fn(),
+        }}
+      />,
+    );
+    await screen.findByText(/Failed to list folder/);
+    expect(unmarkedTexts(container)).toEqual([]);
+  });
+
+  it.each([
+    ['the backend failing', listFailedMessage(502)],
+    ['the network gone', session.WAITING_FOR_NETWORK_MESSAGE],
+    // The core's own words are its data, not the page's.
+    ['the core’s words', `core-words${DATA}`],
+  ])('the monitor with everything it can show, out of reach through %s', (_case, outage) => {
     const now = Date.now();
     const { container } = renderMarked(
       <MonitorScreen
@@ -168,6 +228,15 @@ describe('every text the screens show comes from the catalogue', () => {
           makeFailure(`b${DATA}.pdf`, `/Storage/x${DATA}/b.pdf`, 'Download failed (404 Not Found)'),
           makeFailure(`c${DATA}.pdf`, '', 'Local destination folder is not set'),
           makeRefusal('taken', `d${DATA}.pdf`, `/Storage/d${DATA}.pdf`),
+          makeFailure(WATCH_FOLDER_ROW, SETTINGS.watchFolder, listFailedMessage(403)),
+          makeFailure(`g${DATA}`, `/Storage/Inbox${DATA}/g${DATA}`, NOT_A_LIST_MESSAGE),
+          makeFailure(
+            `h${DATA}`,
+            `/Storage/Inbox${DATA}/h${DATA}`,
+            unsafeFolderMessage(`h${DATA}`, FOLDER_NAME_TEXT.control),
+          ),
+          makeFailure(`i${DATA}.pdf`, `/Storage/i${DATA}.pdf`, ''),
+          makeFailure(`j${DATA}.pdf`, `/Storage/j${DATA}.pdf`, POLL_FAILED),
         ]}
         transfers={[
           {
@@ -180,7 +249,7 @@ describe('every text the screens show comes from the catalogue', () => {
             at: now,
           },
         ]}
-        outage={`core-words${DATA}`}
+        outage={outage}
         treeLimit="depth"
         leftAlone={2}
         onDownloadLeftAlone={vi.fn()}

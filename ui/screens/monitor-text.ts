@@ -1,9 +1,24 @@
 import { ENGLISH, type Translator } from '../i18n';
+import type { WatchSettings } from '../session';
+import { shownName } from '../storage';
 import type { DownloadFailure, TreeLimit } from '../watch';
-import { MAX_SUBFOLDER_DEPTH, MAX_SUBFOLDERS, REFUSED_TITLE } from '../watch';
+import { MAX_SUBFOLDER_DEPTH, MAX_SUBFOLDERS, REFUSED_TITLE, WATCH_FOLDER_ROW } from '../watch';
 
 export function fileCountLine(count: number, tr: Translator = ENGLISH): string {
   return tr.t('monitor.remoteFiles', { count });
+}
+
+/**
+ * The name a failure row starts with: the file's, or the words for the watch folder on the row of
+ * a poll that failed. That row is the one at the watch folder's own path, where no file can be.
+ */
+export function failureName(
+  failure: Pick<DownloadFailure, 'name' | 'path'>,
+  settings: Pick<WatchSettings, 'watchFolder'>,
+  tr: Translator = ENGLISH,
+): string {
+  const pollRow = failure.name === WATCH_FOLDER_ROW && failure.path === settings.watchFolder;
+  return pollRow ? tr.t('setup.watchFolder') : shownName(failure.name);
 }
 
 /** The path is worth a line of its own only when it says more than the name. */

@@ -50,6 +50,10 @@ export class ApiResponse {
   }
 }
 
+export function invalidApiUrlMessage(url: string): string {
+  return `Invalid API URL. The build setting CORVELLA_BACKEND_BASE must hold the web site's address and start with "https://" (got "${url}").`;
+}
+
 /** The backend base of this build, without its trailing "/". */
 export function backendBase(): string {
   const base = buildConfig.backendBase;
@@ -67,9 +71,7 @@ function headerList(headers: ApiRequestOptions['headers']): HeaderList {
  */
 export async function apiFetch(url: string, options: ApiRequestOptions = {}): Promise<ApiResponse> {
   if (!/^https?:\/\//i.test(url)) {
-    throw new Error(
-      `Invalid API URL. The build setting CORVELLA_BACKEND_BASE must hold the web site's address and start with "https://" (got "${url}").`,
-    );
+    throw new Error(invalidApiUrlMessage(url));
   }
   const data = await httpFetch({
     method: options.method ?? 'GET',

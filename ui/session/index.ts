@@ -1,4 +1,10 @@
-export { apiFetch, ApiResponse, backendBase, type ApiRequestOptions } from './api-fetch';
+export {
+  apiFetch,
+  ApiResponse,
+  backendBase,
+  invalidApiUrlMessage,
+  type ApiRequestOptions,
+} from './api-fetch';
 export {
   BackendUnreachableError,
   ExchangeFailure,

@@ -9,6 +9,16 @@ import {
 } from '../session';
 import { encodeStoragePath, shownName, STORAGE_ROOT, type RemoteEntry } from './paths';
 
+export const NOT_A_LIST_MESSAGE = 'The folder listing is not a list';
+
+export function listFailedMessage(status: number): string {
+  return `Failed to list folder (${status})`;
+}
+
+export function createFailedMessage(status: number): string {
+  return `Failed to create folder (${status})`;
+}
+
 export interface StorageRequestOptions {
   method?: string;
   headers?: Record<string, string>;
@@ -112,7 +122,7 @@ export class StorageClient {
     const response = await this.storageRequest(live, `dirs?path=${encodeStoragePath(listed)}`, {
       ...(knownDigest === undefined ? {} : { knownDigest }),
     });
-    if (!response.ok) throw new Error(`Failed to list folder (${response.status})`);
+    if (!response.ok) throw new Error(listFailedMessage(response.status));
     if (knownDigest !== undefined && response.unchanged && response.digest === knownDigest) {
       return { digest: knownDigest, entries: undefined };
     }
@@ -120,7 +130,7 @@ export class StorageClient {
   }
 
   #entries(listed: string, body: unknown): RemoteEntry[] {
-    if (!Array.isArray(body)) throw new Error('The folder listing is not a list');
+    if (!Array.isArray(body)) throw new Error(NOT_A_LIST_MESSAGE);
     const prefix = listed === '/' ? '/' : `${listed}/`;
     // The parsed objects belong to this call alone, so the path is added in place: a copy of
     // each entry costs more than the rest of a large listing's handling.
@@ -142,7 +152,7 @@ export class StorageClient {
     );
     if (response.ok) return;
     const text = await response.text().catch(() => '');
-    throw new Error(text.trim() === '' ? `Failed to create folder (${response.status})` : text);
+    throw new Error(text.trim() === '' ? createFailedMessage(response.status) : text);
   }
 
   /**

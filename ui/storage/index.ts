@@ -1,4 +1,7 @@
 export {
+  createFailedMessage,
+  listFailedMessage,
+  NOT_A_LIST_MESSAGE,
   StorageClient,
   storageProxyBase,
   type DownloadRequest,

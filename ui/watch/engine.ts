@@ -23,7 +23,14 @@ import {
   type StorageClient,
 } from '../storage';
 import { AlertBatcher, deliverAlerts, type Alert } from './alerts';
-import { failureKindOf, makeFailure, makeRefusal, type DownloadFailure } from './failures';
+import {
+  failureKindOf,
+  makeFailure,
+  makeRefusal,
+  POLL_FAILED,
+  UNKNOWN_ERROR,
+  type DownloadFailure,
+} from './failures';
 import { localTargetPath, NO_LOCAL_FOLDER, safeFileName } from './local-path';
 import { isOutage } from './outage';
 import { sighting, STABLE_POLLS, type PendingFile } from './stability';
@@ -156,7 +163,7 @@ export function refusedInFolders(files: readonly RemoteEntry[]): Map<number, Nam
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
   if (typeof error === 'string') return error;
-  return 'Unknown error';
+  return UNKNOWN_ERROR;
 }
 
 function localCopyOf(result: unknown): string | undefined {
@@ -749,7 +756,7 @@ export class WatchEngine {
       this.#outage = detail;
       return;
     }
-    const message = error instanceof Error ? error.message : 'Poll failed';
+    const message = error instanceof Error ? error.message : POLL_FAILED;
     this.#callbacks.onFailure(
       makeFailure(WATCH_FOLDER_ROW, this.settings.watchFolder, message, this.#now()),
     );

@@ -36,6 +36,9 @@ export interface FailureKind {
 // either side. The core's failures say their status beside the text.
 const ANY_STATUS = /(?<![\p{L}\p{N}_])\d{3}(?![\p{L}\p{N}_])/u;
 
+export const UNKNOWN_ERROR = 'Unknown error';
+export const POLL_FAILED = 'Poll failed';
+
 const RETRY_LATER =
   'The file could not be downloaded. Leave it in the watch folder and the app will retry on the next check when possible.';
 
@@ -143,7 +146,7 @@ function classifyCoreFailure(text: string, kind: FailureKind): FailureClass {
 
 export function classifyFailure(message: unknown, kind?: FailureKind): FailureClass {
   const trimmed = String(message).trim();
-  const text = trimmed === '' ? 'Unknown error' : trimmed;
+  const text = trimmed === '' ? UNKNOWN_ERROR : trimmed;
   if (kind !== undefined) return classifyCoreFailure(text, kind);
 
   const status = ANY_STATUS.exec(text);
