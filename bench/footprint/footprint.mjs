@@ -10,19 +10,13 @@
 //   unshare -n sh -c 'ip link set lo up && exec scripts/headless.sh node bench/footprint/footprint.mjs'
 //   CORVELLA_BENCH_FILES (1000), CORVELLA_BENCH_MINUTES (3; 0 measures the login screen only),
 //   CORVELLA_BINARY (build/bench's program), CORVELLA_BENCH_SETTLE_MS (8000: start to first sample)
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath } from "node:url";
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
 import {
   cpuSeconds,
   describeLoad,
@@ -31,48 +25,36 @@ import {
   median,
   printFootprint,
   processTree,
-} from "../lib/measure.mjs";
+} from '../lib/measure.mjs';
 
-const repo = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-process.env.CORVELLA_BINARY ??= path.join(
-  repo,
-  "build",
-  "bench",
-  "core",
-  "corvella-autodownload",
-);
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+process.env.CORVELLA_BINARY ??= path.join(repo, 'build', 'bench', 'core', 'corvella-autodownload');
 const program = process.env.CORVELLA_BINARY;
 const files = Number(process.env.CORVELLA_BENCH_FILES ?? 1000);
 const minutes = Number(process.env.CORVELLA_BENCH_MINUTES ?? 3);
 const SETTLE_MS = Number(process.env.CORVELLA_BENCH_SETTLE_MS ?? 8000);
 
 // The program's module first: it names the stand-ins' ports the program was built with.
-await import("../../e2e/lib/program.mjs");
-const { startStandins } = await import("../../dev/standins.mjs");
-const { polls, signInAndWatch } = await import("../lib/watching.mjs");
-const { miniBrowser, staticLoginPage } =
-  await import("../lib/static-login.mjs");
+await import('../../e2e/lib/program.mjs');
+const { startStandins } = await import('../../dev/standins.mjs');
+const { polls, signInAndWatch } = await import('../lib/watching.mjs');
+const { miniBrowser, staticLoginPage } = await import('../lib/static-login.mjs');
 
 /**
- * Processes of the tree that have loaded the software GL driver's LLVM (about 40 MiB): the engine
- * loads it when it first draws with GL, and a sample taken before that is not comparable.
+ * Anonymous memory of each process (heaps, the script engine's, caches) in MiB. Unlike USS it does
+ * not fall when another program maps the same libraries, which turns their pages shared.
  */
-function withLlvm(sample) {
-  const names = sample.rows
-    .filter((row) => {
-      try {
-        return readFileSync(`/proc/${row.pid}/maps`, "utf8").includes(
-          "libLLVM",
-        );
-      } catch {
-        return false;
-      }
-    })
-    .map((row) => row.name);
-  return names.length === 0 ? "none" : names.join(", ");
+function anonymousMiB(sample) {
+  const rows = sample.rows.map((row) => {
+    try {
+      const rollup = readFileSync(`/proc/${row.pid}/smaps_rollup`, 'utf8');
+      return { name: row.name, mib: Number(/^Anonymous:\s+(\d+)/m.exec(rollup)?.[1] ?? 0) / 1024 };
+    } catch {
+      return { name: row.name, mib: 0 };
+    }
+  });
+  const total = rows.reduce((sum, row) => sum + row.mib, 0);
+  return `${total.toFixed(1)} MiB (${rows.map((row) => `${row.name} ${row.mib.toFixed(1)}`).join(', ')})`;
 }
 
 /** The median of three samples a second apart, by total; its rows are printed. */
@@ -84,74 +66,58 @@ async function settledFootprint(pid) {
   }
   const middle = median(samples.map((s) => s.total));
   const chosen = samples.find((s) => s.total === middle) ?? samples[0];
-  console.log(
-    `processes with the GL driver's LLVM loaded: ${withLlvm(chosen)}`,
-  );
+  console.log(`anonymous memory: ${anonymousMiB(chosen)}`);
   return chosen;
 }
 
 async function runDirect(body, command = [program], env = process.env) {
   const child = spawn(command[0], command.slice(1), {
-    stdio: ["ignore", "ignore", "inherit"],
+    stdio: ['ignore', 'ignore', 'inherit'],
     env,
   });
   try {
     await sleep(SETTLE_MS);
-    if (child.exitCode !== null)
-      throw new Error(`${command[0]} ended with ${child.exitCode}`);
+    if (child.exitCode !== null) throw new Error(`${command[0]} ended with ${child.exitCode}`);
     return await body(child.pid);
   } finally {
-    child.kill("SIGTERM");
-    if (child.exitCode === null) await once(child, "exit");
+    child.kill('SIGTERM');
+    if (child.exitCode === null) await once(child, 'exit');
   }
 }
 
 /** MiniBrowser with data and cache folders of its own, so that nothing of an earlier run is kept. */
 async function miniBrowserFootprint(file) {
-  const home = mkdtempSync(
-    path.join(os.tmpdir(), "corvella-footprint-browser-"),
-  );
+  const home = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-browser-'));
   try {
     const env = {
       ...process.env,
-      WEBKIT_DISABLE_COMPOSITING_MODE: "1",
-      XDG_DATA_HOME: path.join(home, "data"),
-      XDG_CACHE_HOME: path.join(home, "cache"),
-      XDG_CONFIG_HOME: path.join(home, "config"),
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
     };
-    return await runDirect(
-      (pid) => settledFootprint(pid),
-      [miniBrowser, `file://${file}`],
-      env,
-    );
+    return await runDirect((pid) => settledFootprint(pid), [miniBrowser, `file://${file}`], env);
   } finally {
     rmSync(home, { recursive: true, force: true });
   }
 }
 
-const treeCpu = (pid) =>
-  processTree(pid).reduce((sum, one) => sum + cpuSeconds(one), 0);
+const treeCpu = (pid) => processTree(pid).reduce((sum, one) => sum + cpuSeconds(one), 0);
 
-const root = mkdtempSync(path.join(os.tmpdir(), "corvella-footprint-storage-"));
-const local = mkdtempSync(path.join(os.tmpdir(), "corvella-footprint-local-"));
-const inbox = path.join(root, "Storage", "Inbox");
+const root = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-storage-'));
+const local = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-local-'));
+const inbox = path.join(root, 'Storage', 'Inbox');
 mkdirSync(inbox, { recursive: true });
-for (let i = 0; i < files; i += 1)
-  writeFileSync(path.join(inbox, `file-${i}.pdf`), `file ${i}\n`);
+for (let i = 0; i < files; i += 1) writeFileSync(path.join(inbox, `file-${i}.pdf`), `file ${i}\n`);
 const standins = await startStandins({ storageRoot: root, log: () => {} });
-const pageDir = mkdtempSync(
-  path.join(os.tmpdir(), "corvella-footprint-static-"),
-);
+const pageDir = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-static-'));
 try {
-  const page = await staticLoginPage(
-    pageDir,
-    path.resolve(path.dirname(program), ".."),
-  );
+  const page = await staticLoginPage(pageDir, path.resolve(path.dirname(program), '..'));
   const meter = loadMeter();
   const login = await runDirect((pid) => settledFootprint(pid));
-  printFootprint("login screen", login);
+  printFootprint('login screen', login);
   const floor = await miniBrowserFootprint(page.file);
-  printFootprint("MiniBrowser on a static copy of the login screen", floor);
+  printFootprint('MiniBrowser on a static copy of the login screen', floor);
   console.log(
     `login screen above MiniBrowser: ${(login.total - floor.total).toFixed(1)} MiB PSS, ` +
       `${(login.uss - floor.uss).toFixed(1)} MiB USS`,
@@ -180,9 +146,7 @@ async function watchingFigures() {
     const wall = (Date.now() - started) / 1000;
     const count = polls(standins, seq);
     if (count === 0)
-      throw new Error(
-        "no poll reached the storage stand-in: is the program watching?",
-      );
+      throw new Error('no poll reached the storage stand-in: is the program watching?');
     console.log(
       `CPU while watching: ${(cpu * 1000).toFixed(0)} ms over ${wall.toFixed(0)} s and ${count} polls: ` +
         `${((cpu * 1000) / count).toFixed(1)} ms per poll, ${((100 * cpu) / wall).toFixed(2)} % of a core`,
