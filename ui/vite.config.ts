@@ -14,8 +14,8 @@ function loadBuildConfig(mode: string): BuildConfig {
   return parseBuildConfig(readFileSync(path, 'utf8'), path);
 }
 
-// The page runs on Preact through its React compatibility layer: the same components for about a
-// sixth of React's script, which the web process parses and keeps alive. The tests get the same
+// The page runs on Preact through its React compatibility layer: the same components on about an
+// eighth of React's script, which the web process parses and keeps alive. The tests get the same
 // aliases, so that they exercise what ships.
 const REACT_ON_PREACT = [
   { find: /^react-dom\/test-utils$/, replacement: 'preact/test-utils' },
