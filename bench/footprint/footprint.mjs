@@ -53,8 +53,7 @@ function anonymousMiB(sample) {
       return { name: row.name, mib: 0 };
     }
   });
-  const total = rows.reduce((sum, row) => sum + row.mib, 0);
-  return `${total.toFixed(1)} MiB (${rows.map((row) => `${row.name} ${row.mib.toFixed(1)}`).join(', ')})`;
+  return { rows, total: rows.reduce((sum, row) => sum + row.mib, 0) };
 }
 
 /** The median of three samples a second apart, by total; its rows are printed. */
@@ -66,8 +65,12 @@ async function settledFootprint(pid) {
   }
   const middle = median(samples.map((s) => s.total));
   const chosen = samples.find((s) => s.total === middle) ?? samples[0];
-  console.log(`anonymous memory: ${anonymousMiB(chosen)}`);
-  return chosen;
+  const anonymous = anonymousMiB(chosen);
+  console.log(
+    `anonymous memory: ${anonymous.total.toFixed(1)} MiB ` +
+      `(${anonymous.rows.map((row) => `${row.name} ${row.mib.toFixed(1)}`).join(', ')})`,
+  );
+  return { ...chosen, anonymous: anonymous.total };
 }
 
 async function runDirect(body, command = [program], env = process.env) {
@@ -120,7 +123,8 @@ try {
   printFootprint('MiniBrowser on a static copy of the login screen', floor);
   console.log(
     `login screen above MiniBrowser: ${(login.total - floor.total).toFixed(1)} MiB PSS, ` +
-      `${(login.uss - floor.uss).toFixed(1)} MiB USS`,
+      `${(login.uss - floor.uss).toFixed(1)} MiB USS, ` +
+      `${(login.anonymous - floor.anonymous).toFixed(1)} MiB anonymous`,
   );
   console.log(describeLoad(meter.end()));
   if (minutes > 0) await watchingFigures();
