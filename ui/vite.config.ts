@@ -14,8 +14,20 @@ function loadBuildConfig(mode: string): BuildConfig {
   return parseBuildConfig(readFileSync(path, 'utf8'), path);
 }
 
+// The page runs on Preact through its React compatibility layer: the same components on about an
+// eighth of React's script, which the web process parses and keeps alive. The tests get the same
+// aliases, so that they exercise what ships.
+const REACT_ON_PREACT = [
+  { find: /^react-dom\/test-utils$/, replacement: 'preact/test-utils' },
+  { find: /^react-dom\/client$/, replacement: 'preact/compat/client' },
+  { find: /^react-dom$/, replacement: 'preact/compat' },
+  { find: /^react\/(jsx-runtime|jsx-dev-runtime)$/, replacement: 'preact/compat/$1' },
+  { find: /^react$/, replacement: 'preact/compat' },
+];
+
 export default defineConfig(({ mode }) => ({
   base: '/',
+  resolve: { alias: REACT_ON_PREACT },
   publicDir: '../icons/web',
   build: {
     rollupOptions: {
@@ -33,5 +45,13 @@ export default defineConfig(({ mode }) => ({
     environment: 'jsdom',
     setupFiles: ['./test-setup.ts'],
     restoreMocks: true,
+    // Testing Library imports react-dom itself: its module build goes through the aliases too.
+    alias: [
+      {
+        find: /^@testing-library\/react$/,
+        replacement: '@testing-library/react/dist/@testing-library/react.esm.js',
+      },
+    ],
+    server: { deps: { inline: [/@testing-library\/react/] } },
   },
 }));

@@ -10,62 +10,23 @@
 // CORVELLA_BENCH_BASELINE=<another build of the program> times that one too, in the same rounds,
 // to compare two builds on a machine whose load moves.
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describeLoad, loadMeter, median } from '../lib/measure.mjs';
+import { miniBrowser, staticLoginPage } from '../lib/static-login.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const buildDir = process.env.CORVELLA_BENCH_BUILD ?? path.join(repo, 'build', 'bench');
 const program = process.env.CORVELLA_BINARY ?? path.join(buildDir, 'core', 'corvella-autodownload');
 process.env.CORVELLA_BINARY = program;
 const firstFrame = path.join(buildDir, 'bench', 'first_frame');
-const miniBrowser =
-  process.env.CORVELLA_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const baseline = process.env.CORVELLA_BENCH_BASELINE;
 const rounds = Number(process.env.CORVELLA_BENCH_ROUNDS ?? 9);
 const settleMs = Number(process.env.CORVELLA_BENCH_SETTLE_MS ?? 4000);
 // The browser's toolbar, whose load indicator goes on changing after the page is drawn.
 const TOOLBAR_ROWS = '40';
-
-/** Bytes the page loads before it can draw: its HTML, scripts and style sheets. */
-function pageBytes(dist) {
-  let bytes = statSync(path.join(dist, 'index.html')).size;
-  for (const name of readdirSync(path.join(dist, 'assets'))) {
-    if (/\.(js|css)$/.test(name)) bytes += statSync(path.join(dist, 'assets', name)).size;
-  }
-  return bytes;
-}
-
-/** The login screen as the program draws it, taken from the running program, without scripts. */
-async function staticLoginPage(dir) {
-  const { startProgram, waitForPageReady } = await import('../../e2e/lib/program.mjs');
-  const { browser, stop } = await startProgram();
-  let snapshot;
-  try {
-    await waitForPageReady(browser);
-    snapshot = await browser.execute(() => ({
-      body: document.body.outerHTML,
-      css: [...document.styleSheets]
-        .flatMap((sheet) => [...sheet.cssRules].map((rule) => rule.cssText))
-        .join('\n'),
-    }));
-  } finally {
-    await stop();
-  }
-  const dist = path.join(buildDir, 'ui-dist');
-  cpSync(dist, dir, { recursive: true });
-  const relative = (text) => text.replaceAll('url("/', 'url("').replaceAll('src="/', 'src="');
-  let html =
-    '<!doctype html><html lang="en"><head><meta charset="UTF-8"><title>static</title>' +
-    `<style>${relative(snapshot.css)}</style></head>${relative(snapshot.body)}</html>`;
-  const want = pageBytes(dist);
-  if (html.length < want) html += `<!--${'x'.repeat(want - html.length - 7)}-->`;
-  const file = path.join(dir, 'static-login.html');
-  writeFileSync(file, html);
-  return { file, bytes: html.length, want };
-}
 
 /**
  * One timed run. Another run's program may still hold the single-instance name for a moment
@@ -104,7 +65,7 @@ function timeOnce(command, extraEnv) {
 
 const pageDir = mkdtempSync(path.join(os.tmpdir(), 'corvella-static-'));
 try {
-  const page = await staticLoginPage(pageDir);
+  const page = await staticLoginPage(pageDir, buildDir);
   console.log(
     `static page: ${page.bytes} bytes (the program's page: ${page.want} bytes of HTML, script and style)`,
   );

@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
-import { Profiler } from 'react';
+import { options } from 'preact';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import {
   installFakeCore,
   jsonReply,
@@ -273,12 +273,17 @@ describe('while watching', () => {
   });
 
   it('draws nothing again for a poll that changes nothing, and the changed count when it changes', async () => {
-    let commits = 0;
-    render(
-      <Profiler id="page" onRender={() => (commits += 1)}>
-        <App services={services()} />
-      </Profiler>,
-    );
+    // Every element or component the page runtime goes over again, as it goes over it.
+    let drawn = 0;
+    const earlier = options.diffed?.bind(options);
+    options.diffed = (vnode) => {
+      drawn += 1;
+      earlier?.(vnode);
+    };
+    onTestFinished(() => {
+      options.diffed = earlier;
+    });
+    render(<App services={services()} />);
     await waitFor(() => expect(ready()).toBe('true'));
     await screen.findByRole('heading', { name: 'Watching' });
     const [engine] = running();
@@ -297,14 +302,14 @@ describe('while watching', () => {
       engine.callbacks.onPoll(12);
     });
     await screen.findByText(/^12 files currently/);
-    const before = commits;
+    const before = drawn;
     act(() => {
       engine.callbacks.onPoll(12);
       engine.callbacks.onPoll(12);
     });
-    expect(commits).toBe(before);
+    expect(drawn).toBe(before);
     act(() => engine.callbacks.onPoll(13));
-    expect(commits).toBe(before + 1);
+    expect(drawn).toBeGreaterThan(before);
     expect(screen.getByText(/^13 files currently/)).toBeTruthy();
   });
 
