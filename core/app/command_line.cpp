@@ -16,7 +16,7 @@ constexpr std::string_view kTestPauseOption = "--test-pause-ms=";
 
 // An option and what it does, the descriptions lined up after the longest option.
 std::string option_line(std::string_view option, const char* description) {
-  constexpr std::size_t kColumn = 14;
+  constexpr std::size_t kColumn = 16;
   std::string line = "  " + std::string(option);
   line.append(kColumn - line.size(), ' ');
   return line + description + "\n";
