@@ -4,6 +4,7 @@
 # built in <build>/core looks for it, as an installed one looks in /usr/share/locale.
 find_program(MSGFMT msgfmt REQUIRED)
 file(STRINGS ${PROJECT_SOURCE_DIR}/po/LINGUAS CORVELLA_LANGUAGES REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/LINGUAS)
 get_filename_component(CORVELLA_BUILD_CATALOGUES ${CMAKE_BINARY_DIR}/core/${CORVELLA_CATALOGUES_FROM_PROGRAM} ABSOLUTE)
 
 set(_catalogues "")
