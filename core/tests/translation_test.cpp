@@ -61,6 +61,8 @@ class Desktop {
   }
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
+  Desktop(Desktop&&) = delete;
+  Desktop& operator=(Desktop&&) = delete;
   ~Desktop() {
     for (const auto& [name, value] : saved_) {
       if (value) {
@@ -93,7 +95,7 @@ constexpr const char* kNotInstalled = "the de_DE.UTF-8 locale is missing: script
 
 // 2026-12-15 12:00 UTC, and a pause that ends at 13:05 that day.
 constexpr std::int64_t kNoon = 1'797'336'000'000;
-constexpr std::uint64_t kPausedUntil = kNoon + 65 * 60'000;
+constexpr std::uint64_t kPausedUntil = kNoon + std::int64_t{65} * 60'000;
 
 struct LanguageCase {
   const char* language;

@@ -55,7 +55,7 @@ platform::Menu build_tray_menu(const TrayStatus& status, std::int64_t now_ms) {
 }
 
 std::string tray_tooltip(const TrayStatus& status, std::int64_t now_ms) {
-  const std::string name(build::kProductName);
+  std::string name(build::kProductName);
   // TRANSLATORS: the first %s is the program's name, the second says until when ("until 14:05").
   if (status.paused()) return fill_text(tr("%s \u2014 Paused %s"), {name, pause_text(status, now_ms)});
   if (status.waitingForNetwork && status.signedIn)
