@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "support/app_harness.h"
 #include "tray/tray_menu.h"
+#include "util/build_config.h"
 #include "util/fill_text.h"
 
 namespace corvella {
@@ -47,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FillTextTest, WithoutValuesEveryPlaceholderIsEmpty) {
   EXPECT_EQ(fill_text("a%sb%2$sc", {}), "abc");
+}
+
+// Installed under any prefix, or run from the build, the program finds the catalogues laid out
+// beside it.
+TEST(CatalogueFolderTest, IsShareLocaleBesideTheProgramsFolder) {
+  EXPECT_EQ(platform::catalogue_folder_for("/usr/bin/corvella-autodownload"), "/usr/share/locale");
+  EXPECT_EQ(platform::catalogue_folder_for("/home/u/.local/bin/corvella-autodownload"),
+            "/home/u/.local/share/locale");
+  EXPECT_EQ(platform::catalogue_folder_for(std::string(CORVELLA_BUILD_CATALOGUES) +
+                                           "/../../core/corvella-autodownload"),
+            CORVELLA_BUILD_CATALOGUES);
+  EXPECT_EQ(platform::catalogue_folder_for(""), std::string(build::kInstalledCatalogueFolder));
 }
 
 // The program as started on a desktop whose locale is German (scripts/setup.sh installs it) and whose
