@@ -68,3 +68,9 @@ endif()
 
 set(CORVELLA_PRODUCT_NAME "Corvella Auto-Downloader")
 set(CORVELLA_IDENTIFIER "com.corvella.autodownload")
+
+# The core's translations: share/locale beside the program's bin folder, so that a package, an
+# install under any prefix and the build tree each find their own.
+include(GNUInstallDirs)
+set(CORVELLA_TEXT_DOMAIN "corvella-autodownload")
+file(RELATIVE_PATH CORVELLA_CATALOGUES_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LOCALEDIR})

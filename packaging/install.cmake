@@ -9,9 +9,32 @@ set(_hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 set(_doc ${CMAKE_INSTALL_DATADIR}/doc/corvella-autodownload)
 
 install(TARGETS corvella-autodownload RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${_packaging}/${_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-configure_file(${_packaging}/${_id}.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/${_id}.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/${_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The menu entry, with the translations of po/ beside its English texts.
+set(_desktop_entry ${CMAKE_BINARY_DIR}/packaging/${_id}.desktop)
+set(_po_files ${CORVELLA_LANGUAGES})
+list(TRANSFORM _po_files PREPEND ${PROJECT_SOURCE_DIR}/po/)
+list(TRANSFORM _po_files APPEND .po)
+add_custom_command(
+  OUTPUT ${_desktop_entry}
+  COMMAND ${MSGFMT} --desktop --template=${_packaging}/${_id}.desktop -d ${PROJECT_SOURCE_DIR}/po
+          --output-file=${_desktop_entry}
+  DEPENDS ${_packaging}/${_id}.desktop ${_po_files} ${PROJECT_SOURCE_DIR}/po/LINGUAS
+  VERBATIM)
+add_custom_target(packaging_desktop_entry ALL DEPENDS ${_desktop_entry})
+install(FILES ${_desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The software centre's description, translated the same way.
+configure_file(${_packaging}/${_id}.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/${_id}.metainfo.xml.in @ONLY)
+set(_metainfo ${CMAKE_BINARY_DIR}/packaging/${_id}.metainfo.xml)
+add_custom_command(
+  OUTPUT ${_metainfo}
+  COMMAND ${MSGFMT} --xml --template=${CMAKE_BINARY_DIR}/packaging/${_id}.metainfo.xml.in -d ${PROJECT_SOURCE_DIR}/po
+          --output-file=${_metainfo}
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/${_id}.metainfo.xml.in ${_po_files} ${PROJECT_SOURCE_DIR}/po/LINGUAS
+  VERBATIM)
+add_custom_target(packaging_metainfo ALL DEPENDS ${_metainfo})
+install(FILES ${_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 foreach(size 16 24 32 48 64 128 256 512)
   install(FILES ${_icons}/hicolor/${size}x${size}/${_id}.png DESTINATION ${_hicolor}/${size}x${size}/apps)
@@ -19,6 +42,12 @@ endforeach()
 install(FILES ${_icons}/src/app-icon.svg DESTINATION ${_hicolor}/scalable/apps RENAME ${_id}.svg)
 # The tray's glyphs by state; panels recolour symbolic icons to suit their own colours.
 install(DIRECTORY ${_icons}/symbolic/ DESTINATION ${_hicolor}/symbolic/apps FILES_MATCHING PATTERN "*.svg")
+
+# The core's texts (cmake/Translations.cmake).
+foreach(language IN LISTS CORVELLA_LANGUAGES)
+  install(FILES ${CORVELLA_BUILD_CATALOGUES}/${language}/LC_MESSAGES/${CORVELLA_TEXT_DOMAIN}.mo
+          DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
+endforeach()
 
 # Debian wants the licence and a compressed changelog beside every package's files.
 configure_file(${_packaging}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)

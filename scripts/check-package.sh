@@ -28,6 +28,12 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 [ -s "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || die "no scalable app icon"
 [ -s "$root/usr/share/man/man1/corvella-autodownload.1.gz" ] || die "no manual page"
+for language in $(grep -v '^#' "$ROOT/po/LINGUAS"); do
+  [ -s "$root/usr/share/locale/$language/LC_MESSAGES/corvella-autodownload.mo" ] || die "no $language catalogue"
+done
+# The installed program finds its catalogues beside itself, wherever the package is unpacked.
+help="$(env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=de_DE.UTF-8 LANGUAGE=de "$root/usr/bin/corvella-autodownload" --help)"
+[[ "$help" == "Aufruf: "* ]] || die "the installed --help under a German locale said: $help"
 for state in signed-out stopped watching problem; do
   [ -s "$root/usr/share/icons/hicolor/symbolic/apps/$id-tray-$state-symbolic.svg" ] || die "no $state tray icon"
 done

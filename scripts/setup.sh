@@ -6,7 +6,8 @@ source "$(dirname "$0")/lib.sh"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev
   libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcanberra-dev libcurl4-openssl-dev nlohmann-json3-dev
-  openssl libbrotli-dev libpng-dev libicu-dev libssl-dev ca-certificates googletest libgtest-dev clang-format clang-tidy)
+  openssl libbrotli-dev libpng-dev libicu-dev libssl-dev ca-certificates googletest libgtest-dev clang-format clang-tidy
+  gettext)
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
 # at-spi2-core and gir1.2-atspi-2.0: a test reads a window as a screen reader does.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick
@@ -27,11 +28,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The URL parser is tested under a Turkish locale, where naive case mapping goes wrong.
-if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
-  say "Generating the tr_TR.UTF-8 locale for the tests"
-  as_root localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
-fi
+# The URL parser is tested under a Turkish locale, where naive case mapping goes wrong; the core's
+# texts and the page under a German one.
+for name in tr_TR de_DE; do
+  if ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$"; then
+    say "Generating the $name.UTF-8 locale for the tests"
+    as_root localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  fi
+done
 
 command -v node >/dev/null || die "Node.js is missing: install Node.js 20.19 or newer (22.12 or newer also works)."
 node -e '

@@ -12,6 +12,7 @@
 #include "local/local_commands.h"
 #include "local/open_local.h"
 #include "platform/posix/process.h"
+#include "platform/posix/translation.h"
 #include "services/credentials_service.h"
 #include "services/dialog_service.h"
 #include "services/http/http_service.h"
@@ -117,7 +118,7 @@ void Application::register_commands() {
       registry_, [state = state_] { return state->tray; }, platform_,
       [this, notice = std::make_shared<LoginNotice>(options_.background)](const TrayStatus& status) {
         if (!notice->should_tell(status)) return;
-        (void)platform_->show_notification({kNotWatchingAtLoginTitle, "", std::nullopt},
+        (void)platform_->show_notification({platform::tr(kNotWatchingAtLoginTitle), "", std::nullopt},
                                            [this] { show_main_window(); });
       });
   register_autostart_command(registry_,

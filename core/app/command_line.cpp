@@ -3,10 +3,25 @@
 
 #include <charconv>
 
+#include "platform/posix/translation.h"
+#include "util/fill_text.h"
+
 namespace corvella {
 
 namespace {
+
+using platform::tr;
+
 constexpr std::string_view kTestPauseOption = "--test-pause-ms=";
+
+// An option and what it does, the descriptions lined up after the longest option.
+std::string option_line(std::string_view option, const char* description) {
+  constexpr std::size_t kColumn = 16;
+  std::string line = "  " + std::string(option);
+  line.append(kColumn - line.size(), ' ');
+  return line + description + "\n";
+}
+
 }  // namespace
 
 Result<CommandLine> parse_command_line(std::span<const std::string_view> args, bool automation_allowed) {
@@ -25,27 +40,29 @@ Result<CommandLine> parse_command_line(std::span<const std::string_view> args, b
       long long ms = 0;
       const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
       if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || ms <= 0) {
-        return fail("'" + std::string(arg) + "' needs a positive whole number of milliseconds");
+        return fail(fill_text(tr("'%s' needs a positive whole number of milliseconds"), {arg}));
       }
       line.test_pause_ms = ms;
     } else if (arg.starts_with("-")) {
-      return fail("unknown option '" + std::string(arg) + "'");
+      return fail(fill_text(tr("unknown option '%s'"), {arg}));
     } else {
-      return fail("unexpected argument '" + std::string(arg) + "'");
+      return fail(fill_text(tr("unexpected argument '%s'"), {arg}));
     }
   }
   return line;
 }
 
 std::string usage_text(std::string_view program, const AppIdentity& identity) {
-  std::string text = "Usage: " + std::string(program) + " [--background]\n\n";
-  text += std::string(identity.name) +
-          " watches a folder of your cloud storage and downloads new files into a local folder.\n"
-          "A second start shows the window of the one already running.\n\n"
-          "Options:\n"
-          "  --background  start without showing the window (when a tray icon can show it)\n"
-          "  --version     print the version and exit\n"
-          "  -h, --help    print this help and exit\n";
+  std::string text = fill_text(tr("Usage: %s [--background]"), {program}) + "\n\n";
+  // TRANSLATORS: %s is the program's name, "Corvella Auto-Downloader".
+  const char* about =
+      tr("%s watches a folder of your cloud storage and downloads new files into a local folder.");
+  text += fill_text(about, {identity.name}) + "\n";
+  text += std::string(tr("A second start shows the window of the one already running.")) + "\n\n";
+  text += std::string(tr("Options:")) + "\n";
+  text += option_line("--background", tr("start without showing the window (when a tray icon can show it)"));
+  text += option_line("--version", tr("print the version and exit"));
+  text += option_line("-h, --help", tr("print this help and exit"));
   return text;
 }
 

@@ -13,6 +13,9 @@
 #include "platform/gtk/gtk_platform.h"
 #include "platform/posix/files.h"
 #include "platform/posix/memory.h"
+#include "platform/posix/process.h"
+#include "platform/posix/translation.h"
+#include "util/fill_text.h"
 
 namespace corvella::build {
 std::string_view dev_server_certificate();  // generated; empty in release builds
@@ -32,14 +35,17 @@ int main(int argc, char** argv) {
   // First, before any thread or web engine process exists: what the program keeps is the user's.
   corvella::platform::use_private_umask();
   corvella::platform::return_large_blocks_to_system();
+  corvella::platform::use_user_locale(
+      corvella::platform::catalogue_folder_for(corvella::platform::current_executable_path()));
   const corvella::AppIdentity identity;
   const std::string_view program = argc > 0 ? argv[0] : "corvella-autodownload";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto line = corvella::parse_command_line(args, kAutomationAllowed);
   if (!line.ok()) {
-    std::fprintf(stderr, "%.*s: %s\nTry '%.*s --help' for more information.\n",
-                 static_cast<int>(program.size()), program.data(), line.error().c_str(),
-                 static_cast<int>(program.size()), program.data());
+    const std::string hint =
+        corvella::fill_text(corvella::platform::tr("Try '%s --help' for more information."), {program});
+    std::fprintf(stderr, "%.*s: %s\n%s\n", static_cast<int>(program.size()), program.data(),
+                 line.error().c_str(), hint.c_str());
     return corvella::kUsageExitCode;
   }
   if (line->help) {
@@ -54,7 +60,10 @@ int main(int argc, char** argv) {
   // Before any display is opened: a second start only hands over to the first.
   auto instance = corvella::platform::gtk::SingleInstance::claim(std::string(identity.identifier));
   if (instance->role() == corvella::platform::gtk::SingleInstance::Role::handed_over) {
-    std::fprintf(stderr, "%s is already running; its window is shown.\n", std::string(identity.name).c_str());
+    std::fprintf(stderr, "%s\n",
+                 corvella::fill_text(corvella::platform::tr("%s is already running; its window is shown."),
+                                     {identity.name})
+                     .c_str());
     return 0;
   }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "signin/signin_window_settings.h"
 
+#include "platform/posix/translation.h"
 #include "signin/scripts.h"
 #include "util/build_config.h"
 
@@ -9,7 +10,7 @@ namespace corvella::signin {
 platform::WindowSettings sign_in_window_settings() {
   platform::WindowSettings settings;
   settings.label = kSignInWindowLabel;
-  settings.title = "Sign in";
+  settings.title = platform::tr("Sign in");
   settings.size = {520, 640};
   settings.min_size = {400, 520};
   settings.resizable = true;

@@ -74,6 +74,22 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
   }
 }
 
+// The options' descriptions line up in one column, whatever the language puts in them.
+TEST(CommandLineTest, HelpReadsAsTheManualPageWasWrittenFrom) {
+  EXPECT_EQ(
+      usage_text("corvella-autodownload", AppIdentity{}),
+      "Usage: corvella-autodownload [--background]\n"
+      "\n"
+      "Corvella Auto-Downloader watches a folder of your cloud storage and downloads new files into a local "
+      "folder.\n"
+      "A second start shows the window of the one already running.\n"
+      "\n"
+      "Options:\n"
+      "  --background  start without showing the window (when a tray icon can show it)\n"
+      "  --version     print the version and exit\n"
+      "  -h, --help    print this help and exit\n");
+}
+
 // --- closing the main window ------------------------------------------------------------------
 
 TEST(MainWindowCloseTest, WithATrayHostItHidesAndTellsThePage) {

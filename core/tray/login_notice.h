@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/posix/translation.h"
 #include "tray/tray_state.h"
 
 namespace corvella {
 
-inline constexpr const char* kNotWatchingAtLoginTitle = "Corvella is not watching \u2014 open it to start";
+// Translated where it is shown.
+inline constexpr const char* kNotWatchingAtLoginTitle =
+    platform::tr_noop("Corvella is not watching \u2014 open it to start");
 
 // A program started at login without its window says once that it is not watching: the first
 // status the page sends decides. A pause is the user's own choice and is not told.

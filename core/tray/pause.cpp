@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/posix/translation.h"
+#include "util/fill_text.h"
+
 namespace corvella {
 
 namespace {
@@ -47,11 +50,14 @@ std::string pause_end_text(std::int64_t until_ms, std::int64_t now_ms) {
   const std::int64_t days = day_number(end) - day_number(local(now_ms));
   std::array<char, 32> clock{};
   std::snprintf(clock.data(), clock.size(), "%02d:%02d", end.tm_hour, end.tm_min);
-  if (days <= 0) return std::string("until ") + clock.data();
-  if (days == 1) return std::string("until tomorrow ") + clock.data();
+  // TRANSLATORS: completes "Paused %s"; %s is a time of today, "14:05".
+  if (days <= 0) return fill_text(platform::tr("until %s"), {clock.data()});
+  // TRANSLATORS: completes "Paused %s"; %s is a time, "08:00".
+  if (days == 1) return fill_text(platform::tr("until tomorrow %s"), {clock.data()});
   std::array<char, 32> date{};
-  std::snprintf(date.data(), date.size(), "%04d-%02d-%02d ", end.tm_year + 1900, end.tm_mon + 1, end.tm_mday);
-  return std::string("until ") + date.data() + clock.data();
+  std::snprintf(date.data(), date.size(), "%04d-%02d-%02d", end.tm_year + 1900, end.tm_mon + 1, end.tm_mday);
+  // TRANSLATORS: completes "Paused %s"; a date, "2026-12-16", then a time, "08:00".
+  return fill_text(platform::tr("until %s %s"), {date.data(), clock.data()});
 }
 
 std::int64_t wall_clock_ms() {

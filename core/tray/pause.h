@@ -18,7 +18,8 @@ inline constexpr int kTomorrowHour = 8;
 [[nodiscard]] std::int64_t pause_end(PauseKind kind, std::int64_t now_ms,
                                      std::optional<std::chrono::milliseconds> length = std::nullopt);
 
-// "until 14:05", "until tomorrow 08:00" or "until 2026-12-16 08:00", in local time, as seen at `now_ms`.
+// "until 14:05", "until tomorrow 08:00" or "until 2026-12-16 08:00", in local time, as seen at `now_ms`,
+// in the user's language.
 [[nodiscard]] std::string pause_end_text(std::int64_t until_ms, std::int64_t now_ms);
 
 // Milliseconds since 1970 (UTC) now.

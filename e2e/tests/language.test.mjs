@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Under a German desktop the page speaks German and writes numbers with a decimal comma: the web
 // engine takes the language from the program's locale, which the program got from the session.
+// The tray menu, which the core writes, speaks German too.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
 
+import { readTrayMenu } from '../lib/desktop.mjs';
 import { bodyText, waitFor } from '../lib/flows.mjs';
 import { artifactsDir } from '../lib/program.mjs';
 import { signedInProgram } from '../lib/session.mjs';
@@ -16,6 +18,7 @@ describe('under a German desktop', () => {
   // Signed in here by hand: the German screens are what is under test.
   const app = signedInProgram({
     signIn: false,
+    tray: true,
     beforeStart: () => {
       // The driver and the program it starts inherit this process's environment.
       for (const [name, value] of Object.entries(GERMAN)) {
@@ -24,6 +27,8 @@ describe('under a German desktop', () => {
       }
     },
   });
+
+  const trayLabels = async () => (await readTrayMenu(app.trayOwner)).map((entry) => entry.label);
 
   after(() => {
     for (const [name, value] of Object.entries(saved)) {
@@ -41,6 +46,10 @@ describe('under a German desktop', () => {
     const lang = await app.browser.execute(() => document.documentElement.lang);
     assert.equal(lang, 'de', 'the German texts were loaded');
     await app.browser.saveScreenshot(path.join(artifactsDir, 'language-de-login.png'));
+    await waitFor(async () => (await trayLabels()).includes('Downloader: Nicht angemeldet'), 'the German tray');
+    const labels = await trayLabels();
+    assert.ok(labels.includes('0 Dateien in dieser Sitzung heruntergeladen'), labels.join(' | '));
+    assert.ok(labels.includes('Beenden'), labels.join(' | '));
   });
 
   it('signs in, watches, and shows a new file with a German size', async () => {
@@ -63,6 +72,8 @@ describe('under a German desktop', () => {
 
     await app.browser.$('button=Überwachung starten').click();
     await waitFor(async () => (await bodyText(app.browser)).includes('Heute heruntergeladene Dateien'), 'the German monitor');
+    await waitFor(async () => (await trayLabels()).includes('Downloader: Aktiv'), 'the tray to say it is watching');
+    assert.ok((await trayLabels()).includes('Überwachung beenden'));
     // A file there at the first look would be left alone, not downloaded: two listings first.
     await app.listings(2);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/posix/translation.h"
 
 namespace corvella::platform::gtk {
 
@@ -60,7 +61,7 @@ bool is_folder(const std::string& path) {
 void run_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, PathsAnswer answer) {
   const auto action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  run_chooser(parent, action, options.title, "_Open", std::move(answer), [&](GtkFileChooser* chooser) {
+  run_chooser(parent, action, options.title, tr("_Open"), std::move(answer), [&](GtkFileChooser* chooser) {
     gtk_file_chooser_set_select_multiple(chooser, options.multiple ? TRUE : FALSE);
     if (!options.default_path) return;
     if (is_folder(*options.default_path)) {
@@ -75,7 +76,7 @@ void run_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, PathAn
   auto one_path = [answer = std::move(answer)](std::optional<std::vector<std::string>> paths) {
     answer(paths && !paths->empty() ? std::optional<std::string>(paths->front()) : std::nullopt);
   };
-  run_chooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, options.title, "_Save", std::move(one_path),
+  run_chooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, options.title, tr("_Save"), std::move(one_path),
               [&](GtkFileChooser* chooser) {
                 gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
                 if (!options.default_path) return;

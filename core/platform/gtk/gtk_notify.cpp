@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/posix/translation.h"
 
 namespace corvella::platform::gtk {
 
@@ -120,9 +121,10 @@ Status DesktopNotifier::show(const NotificationRequest& request, std::function<v
     if (icons != nullptr) notify_notification_set_image_from_pixbuf(notification, GDK_PIXBUF(icons->data));
     g_list_free(icons);
   }
-  notify_notification_add_action(notification, "default", "Open", &Shown::on_default, shown.get(), nullptr);
+  notify_notification_add_action(notification, "default", tr("Open"), &Shown::on_default, shown.get(),
+                                 nullptr);
   if (request.path) {
-    notify_notification_add_action(notification, "show-in-folder", "Show in folder",
+    notify_notification_add_action(notification, "show-in-folder", tr("Show in folder"),
                                    &Shown::on_show_in_folder, shown.get(), nullptr);
   }
   g_signal_connect(notification, "closed", G_CALLBACK(&Shown::on_closed), shown.get());

@@ -121,6 +121,8 @@ WebKitWebView* GtkPlatform::on_automation_create_view(WebKitAutomationSession*, 
 Result<std::shared_ptr<Platform>> create_gtk_platform(const GtkPlatformOptions& options) {
   g_set_prgname(options.identifier.c_str());
   g_set_application_name(options.app_name.c_str());
+  // main has taken the user's locale, all but the numbers: the toolkit would take those too.
+  gtk_disable_setlocale();
   // No arguments reach GTK: the program reads none of its own, and neither does the toolkit.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   auto platform = std::make_shared<GtkPlatform>(options);

@@ -3,6 +3,8 @@
 
 #include <canberra.h>
 
+#include "platform/posix/translation.h"
+
 namespace corvella::platform::gtk {
 
 EventSounds::EventSounds(std::string app_name, std::string identifier)
@@ -30,7 +32,7 @@ Status EventSounds::play(const std::string& event_id) {
                             identifier_.c_str(), CA_PROP_APPLICATION_ICON_NAME, identifier_.c_str(), nullptr);
   }
   const int played = ca_context_play(context_, 0, CA_PROP_EVENT_ID, event_id.c_str(),
-                                     CA_PROP_EVENT_DESCRIPTION, "Download complete", nullptr);
+                                     CA_PROP_EVENT_DESCRIPTION, tr("Download complete"), nullptr);
   if (played != CA_SUCCESS) return failed(played);
   return {};
 }
