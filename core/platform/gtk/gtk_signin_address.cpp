@@ -5,6 +5,7 @@
 
 #include "platform/gtk/address_line.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/posix/translation.h"
 
 namespace corvella::platform::gtk {
 
@@ -36,11 +37,11 @@ void show_address(WebKitWebView* view, const AddressWidgets& widgets) {
   switch (line.padlock) {
     case Padlock::secure:
       icon = "channel-secure-symbolic";
-      state = "Secure connection";
+      state = tr("Secure connection");
       break;
     case Padlock::insecure:
       icon = "channel-insecure-symbolic";
-      state = "Not secure";
+      state = tr("Not secure");
       break;
     case Padlock::none:
       break;
@@ -97,7 +98,7 @@ GtkWidget* with_address_line(WebKitWebView* view) {
   gtk_widget_set_hexpand(text, TRUE);
   if (auto* accessible = gtk_widget_get_accessible(bar); accessible != nullptr) {
     atk_object_set_role(accessible, ATK_ROLE_PANEL);
-    atk_object_set_name(accessible, "Address");
+    atk_object_set_name(accessible, tr("Address"));
   }
   gtk_box_pack_start(GTK_BOX(bar), padlock, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), text, TRUE, TRUE, 0);
