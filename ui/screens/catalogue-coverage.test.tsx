@@ -146,12 +146,12 @@ describe('every text the screens show comes from the catalogue', () => {
         services={{ ...noServices, exchangeSession: () => new Promise<Session>(() => undefined) }}
       />,
     );
-    fireEvent.change(container.querySelector('#email')!, { target: { value: 'me@example.com' } });
+    fireEvent.input(container.querySelector('#email')!, { target: { value: 'me@example.com' } });
     fireEvent.submit(container.querySelector('form')!);
     const code = await screen.findByLabelText(`${OPEN}${en['login.code']}${CLOSE}`);
     expect(unmarkedTexts(container)).toEqual([]);
 
-    fireEvent.change(code, { target: { value: '123456' } });
+    fireEvent.input(code, { target: { value: '123456' } });
     fireEvent.submit(container.querySelector('form')!);
     await waitFor(() => expect(container.querySelector('#code')).toBeNull());
     expect(container.textContent).toContain(en['login.signingIn']);
