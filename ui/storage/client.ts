@@ -30,6 +30,17 @@ export type DownloadRequest =
   | { mode: 'direct'; url: string; apiKey: string; serverUrl: string }
   | { mode: 'proxied'; url: string; accessToken: string; serverUrl: string };
 
+/** A listing the backend answered with another status than success; the status says why. */
+export class ListingError extends Error {
+  readonly status: number;
+
+  constructor(status: number) {
+    super(`Failed to list folder (${status})`);
+    this.name = 'ListingError';
+    this.status = status;
+  }
+}
+
 type SessionKeeper = Pick<
   SessionExchange,
   'freshSession' | 'forceExchange' | 'applySession' | 'signalInvalidated'
@@ -112,7 +123,7 @@ export class StorageClient {
     const response = await this.storageRequest(live, `dirs?path=${encodeStoragePath(listed)}`, {
       ...(knownDigest === undefined ? {} : { knownDigest }),
     });
-    if (!response.ok) throw new Error(`Failed to list folder (${response.status})`);
+    if (!response.ok) throw new ListingError(response.status);
     if (knownDigest !== undefined && response.unchanged && response.digest === knownDigest) {
       return { digest: knownDigest, entries: undefined };
     }

@@ -1,4 +1,5 @@
 export {
+  ListingError,
   StorageClient,
   storageProxyBase,
   type DownloadRequest,
