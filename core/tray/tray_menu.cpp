@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tray/tray_menu.h"
 
-#include "util/build_config.h"
-
 namespace corvella {
 
 namespace {
@@ -47,8 +45,8 @@ platform::Menu build_tray_menu(const TrayStatus& status, std::int64_t now_ms) {
   return menu;
 }
 
-std::string tray_tooltip(const TrayStatus& status, std::int64_t now_ms) {
-  std::string name(build::kProductName);
+std::string tray_tooltip(std::string_view product_name, const TrayStatus& status, std::int64_t now_ms) {
+  std::string name(product_name);
   if (status.paused()) return name + " \u2014 Paused " + pause_text(status, now_ms);
   if (status.waitingForNetwork && status.signedIn) return name + " \u2014 Waiting for network";
   if (status.watching) {
