@@ -25,13 +25,13 @@ Result<CommandLine> parse_command_line(std::span<const std::string_view> args, b
       long long ms = 0;
       const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
       if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || ms <= 0) {
-        return fail("'" + std::string(arg) + "' needs a positive whole number of milliseconds");
+        return fail_text("'" + std::string(arg) + "' needs a positive whole number of milliseconds");
       }
       line.test_pause_ms = ms;
     } else if (arg.starts_with("-")) {
-      return fail("unknown option '" + std::string(arg) + "'");
+      return fail_text("unknown option '" + std::string(arg) + "'");
     } else {
-      return fail("unexpected argument '" + std::string(arg) + "'");
+      return fail_text("unexpected argument '" + std::string(arg) + "'");
     }
   }
   return line;

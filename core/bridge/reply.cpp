@@ -47,10 +47,6 @@ void Reply::ok(const Json& value) const {
   state_->deliver(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-void Reply::error(std::string text) const {
-  state_->deliver(fail(std::move(text)));
-}
-
 void Reply::error(Error error) const {
   state_->deliver(fail(std::move(error)));
 }

@@ -103,7 +103,7 @@ class DownloadTest : public ::testing::Test {
     downloader->start(std::move(args), [&](Result<DownloadOutcome> outcome) { result = std::move(outcome); });
     for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i]();
     EXPECT_TRUE(result.has_value());
-    return result.value_or(fail("never finished"));
+    return result.value_or(fail_text("never finished"));
   }
 
   // A "ranged" file of the server, counted under this test's own key.

@@ -92,8 +92,8 @@ class HttpServiceTest : public ::testing::Test {
       fake->run_pending();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!answer->has_value()) return fail("no answer");
-    if (!(*answer)->ok()) return fail((*answer)->error());
+    if (!answer->has_value()) return fail_text("no answer");
+    if (!(*answer)->ok()) return fail_text((*answer)->error());
     return nlohmann::json::parse((*answer)->value());
   }
 
