@@ -34,7 +34,7 @@ platform::ReplyFn with_coded_failures(platform::ReplyFn fn) {
     if (answer.ok()) {
       fn(std::move(answer));
     } else {
-      fn(fail(failure_json(answer.failure())));
+      fn(fail_text(failure_json(answer.failure())));
     }
   };
 }

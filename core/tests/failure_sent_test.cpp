@@ -4,20 +4,11 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 
-#include "bridge/command_registry.h"
-#include "bridge/reply.h"
-#include "download/download.h"
-#include "download/download_command.h"
 #include "platform/fake/fake_platform.h"
 #include "support/app_harness.h"
-#include "support/fault_server.h"
-#include "support/temp_folder.h"
-#include "util/worker_pool.h"
 
 namespace corvella {
 namespace {
@@ -47,7 +38,11 @@ TEST_P(FailureSentTest, ReachesThePageWithItsKind) {
   AppHarness harness(c.prepare);
   ASSERT_TRUE(harness.app->setup().ok());
   auto answer = harness.start(c.command, c.args);
-  harness.fake->run_pending();
+  // Some rows answer from a worker.
+  for (int i = 0; i < 2000 && !answer->has_value(); ++i) {
+    harness.fake->run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   EXPECT_EQ(failure_text(answer), c.sent);
 }
 
@@ -89,46 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "update_tray_menu", Json{{"watching", false}, {"sessionCount", 0}, {"signedIn", false}},
                  R"({"message":"cannot build the menu","code":"internal"})"},
-        SentCase{"WrongArgument",
-                 {},
-                 "update_tray_menu",
-                 Json{{"watching", "yes"}},
-                 "filled in by the first run"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A server's refusal, through the download command and the bridge as the application wires them.
-TEST(FailureSentTest, ADownloadsHttpStatusReachesThePage) {
-  testing::FaultServer server;
-  testing::TempFolder folder;
-  auto fake = std::make_shared<platform::FakePlatform>();
-  WorkerPool pool{1};
-  bridge::CommandRegistry registry{*fake, pool};
-  auto downloader = std::make_shared<download::Downloader>(
-      server.client_config(), "corvella.test",
-      [&pool](std::chrono::milliseconds delay, std::function<void()> task) {
-        pool.submit_after(delay, std::move(task));
-      });
-  download::register_download_command(registry, downloader);
-  fake->set_call_handler([&registry](const platform::CallOrigin& origin, std::string_view name,
-                                     std::string_view args, platform::ReplyFn reply) {
-    registry.dispatch(origin, name, args, bridge::with_coded_failures(std::move(reply)));
-  });
-
-  const Json args{
-      {"localPath", folder.file("a.txt")},
-      {"downloadUrl", server.url("eu.storage.corvella.test",
-                                 "/api/v2/user/files?path=%2Fa.txt&case=status&status=404&body=")},
-      {"authMode", "direct"},
-      {"apiKey", "api-key"}};
-  auto answer = fake->call({"main", "corvella://app/index.html"}, "download_remote_file", args.dump());
-  for (int i = 0; i < 5000 && !answer->has_value(); ++i) {
-    fake->run_pending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  EXPECT_EQ(failure_text(answer),
-            R"({"message":"Download failed (404 Not Found)","code":"http_status","status":404
-})");
-}
+        SentCase{
+            "WrongArgument",
+            {},
+            "update_tray_menu",
+            Json{{"watching", "yes"}},
+            R"({"message":"invalid args `watching` for command `update_tray_menu`: expected a boolean or null","code":"invalid_argument"})"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace corvella

@@ -13,6 +13,7 @@ Status FakePlatform::create_window(const WindowSettings& settings) {
   // A fake title bar, so that inner and outer sizes differ as they do on a desktop.
   window_states[settings.label] = {.inner = settings.size,
                                    .outer = {settings.size.width, settings.size.height + 30},
+                                   .position = {},
                                    .visible = settings.visible};
   return {};
 }
