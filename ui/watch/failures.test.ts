@@ -392,7 +392,11 @@ describe('what is known of a failure besides its text', () => {
     ['a failing backend', new ListingError(503), { code: 'http_status', status: 503 }],
     [
       'a download the server refused',
-      new CoreError({ message: 'Download failed (403 Forbidden)', code: 'http_status', status: 403 }),
+      new CoreError({
+        message: 'Download failed (403 Forbidden)',
+        code: 'http_status',
+        status: 403,
+      }),
       { code: 'http_status', status: 403 },
     ],
     ['no answer', new CoreError({ message: 'x', code: 'network' }), { code: 'network' }],

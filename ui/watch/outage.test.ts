@@ -10,12 +10,27 @@ describe('what counts as the services being out of reach', () => {
   const core = (message: string, code: CoreErrorCode, status?: number) =>
     new CoreError({ message, code, ...(status === undefined ? {} : { status }) });
   it.each<[string, unknown, boolean]>([
-    ['no connection', core(`error sending request for url (${URL}): could not connect`, 'network'), true],
-    ['no name', core(`error sending request for url (${URL}): could not resolve host`, 'network'), true],
-    ['time-out', core(`error sending request for url (${URL}): operation timed out`, 'network'), true],
+    [
+      'no connection',
+      core(`error sending request for url (${URL}): could not connect`, 'network'),
+      true,
+    ],
+    [
+      'no name',
+      core(`error sending request for url (${URL}): could not resolve host`, 'network'),
+      true,
+    ],
+    [
+      'time-out',
+      core(`error sending request for url (${URL}): operation timed out`, 'network'),
+      true,
+    ],
     [
       'reset while reading a listing',
-      core(`error decoding response body for url (${URL}): connection reset while receiving`, 'network'),
+      core(
+        `error decoding response body for url (${URL}): connection reset while receiving`,
+        'network',
+      ),
       true,
     ],
     ['the renewal could not reach the backend', new BackendUnreachableError(), true],
@@ -27,7 +42,11 @@ describe('what counts as the services being out of reach', () => {
       false,
     ],
     // Only the kind decides: the words of an outage without it are no outage.
-    ['the words of no connection alone', new Error(`error sending request for url (${URL}): could not connect`), false],
+    [
+      'the words of no connection alone',
+      new Error(`error sending request for url (${URL}): could not connect`),
+      false,
+    ],
     ['the words of a failing backend alone', new Error('Failed to list folder (502)'), false],
     ['a folder that is gone', new ListingError(404), false],
     ['a refusal', new ListingError(403), false],
@@ -37,7 +56,11 @@ describe('what counts as the services being out of reach', () => {
       false,
     ],
     ['a full disk', core('No space left on device (os error 28)', 'disk'), false],
-    ['a send error without a cause', core(`error sending request for url (${URL})`, 'failed'), false],
+    [
+      'a send error without a cause',
+      core(`error sending request for url (${URL})`, 'failed'),
+      false,
+    ],
     ['nothing', undefined, false],
   ])('%s', (_case, error, outage) => {
     expect(isOutage(error)).toBe(outage);
