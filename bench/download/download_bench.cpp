@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     downloader->start(std::move(args),
                       [&done](const corvella::Result<corvella::download::DownloadOutcome>& outcome) {
                         done.set_value(outcome.ok() ? corvella::Status{}
-                                                    : corvella::Status(corvella::fail(outcome.error())));
+                                                    : corvella::Status(corvella::fail(outcome.failure())));
                       });
     const auto status = result.get();
     if (!status) std::fprintf(stderr, "download failed: %s\n", status.error().c_str());

@@ -42,16 +42,16 @@ void register_app_services(bridge::CommandRegistry& registry, const AppIdentity&
 
   registry.add_simple("event.emit", [events](const bridge::Args& args) -> Result<bridge::Json> {
     auto name = read_event_name(args);
-    if (!name.ok()) return fail(name.error());
+    if (!name.ok()) return fail(name.failure());
     auto payload = args.required_value("payload");
     events->emit_all(name.value(), payload.ok() ? payload.value() : bridge::Json(nullptr));
     return bridge::Json(nullptr);
   });
   registry.add_simple("event.emitTo", [events](const bridge::Args& args) -> Result<bridge::Json> {
     auto target = args.required_string("target");
-    if (!target.ok()) return fail(target.error());
+    if (!target.ok()) return fail(target.failure());
     auto name = read_event_name(args);
-    if (!name.ok()) return fail(name.error());
+    if (!name.ok()) return fail(name.failure());
     auto payload = args.required_value("payload");
     events->emit_to(target.value(), name.value(), payload.ok() ? payload.value() : bridge::Json(nullptr));
     return bridge::Json(nullptr);

@@ -105,7 +105,7 @@ void Application::register_commands() {
                                          {},
                                          [platform = std::weak_ptr(platform_)]() -> Status {
                                            auto live = platform.lock();
-                                           if (!live) return fail("no platform");
+                                           if (!live) return fail_text("no platform");
                                            return live->play_event_sound("complete");
                                          }};
   local::register_local_commands(registry_, local);
@@ -163,6 +163,7 @@ Status Application::setup() {
   //    memory that a program which never signs in that way should not pay.
   // 6.
   state_->tray = std::make_shared<TrayState>();
+  state_->tray->product_name = identity_.name;
   // 7.
   return create_tray({platform_, events_, state_->tray, options_.pause_length});
 }

@@ -40,13 +40,13 @@ Result<CommandLine> parse_command_line(std::span<const std::string_view> args, b
       long long ms = 0;
       const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
       if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || ms <= 0) {
-        return fail(fill_text(tr("'%s' needs a positive whole number of milliseconds"), {arg}));
+        return fail_text(fill_text(tr("'%s' needs a positive whole number of milliseconds"), {arg}));
       }
       line.test_pause_ms = ms;
     } else if (arg.starts_with("-")) {
-      return fail(fill_text(tr("unknown option '%s'"), {arg}));
+      return fail_text(fill_text(tr("unknown option '%s'"), {arg}));
     } else {
-      return fail(fill_text(tr("unexpected argument '%s'"), {arg}));
+      return fail_text(fill_text(tr("unexpected argument '%s'"), {arg}));
     }
   }
   return line;

@@ -88,14 +88,14 @@ Status set_autostart(const AutostartConfig& config, bool enabled) {
     auto folder = platform::Folder::open_existing(config.dir, own_root);
     if (!folder) return {};  // no folder, no entry
     folder->remove_quietly(name);
-    if (folder->exists(name)) return fail("cannot remove " + autostart_path(config));
+    if (folder->exists(name)) return fail_text("cannot remove " + autostart_path(config));
     return folder->sync();
   }
   auto folder = platform::Folder::open_or_create(config.dir, own_root);
-  if (!folder) return fail(folder.error());
+  if (!folder) return fail(folder.failure());
   const std::string temporary = platform::temporary_name_for(name);
   auto file = folder->create_fresh(temporary);
-  if (!file) return fail(file.error());
+  if (!file) return fail(file.failure());
   Status written = file->write(autostart_entry(config));
   if (written) written = folder->put_in_place(*file, temporary, name);
   if (!written) folder->remove_quietly(temporary);
@@ -105,9 +105,9 @@ Status set_autostart(const AutostartConfig& config, bool enabled) {
 void register_autostart_command(bridge::CommandRegistry& registry, AutostartConfig config) {
   registry.add_simple("start_at_login", [config](const bridge::Args& args) -> Result<bridge::Json> {
     auto enabled = args.optional_bool("enabled");
-    if (!enabled.ok()) return fail(enabled.error());
+    if (!enabled.ok()) return fail(enabled.failure());
     if (enabled.value()) {
-      if (auto set = set_autostart(config, *enabled.value()); !set) return fail(set.error());
+      if (auto set = set_autostart(config, *enabled.value()); !set) return fail(set.failure());
     }
     return bridge::Json(autostart_enabled(config));
   });

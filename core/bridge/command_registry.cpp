@@ -46,12 +46,12 @@ void CommandRegistry::dispatch(const platform::CallOrigin& origin, std::string_v
   const Reply reply(platform_, std::move(reply_fn));
   // Refuse before looking the name up, so an ungranted caller learns nothing about what exists.
   if (!is_call_granted(origin)) {
-    reply.error("command `" + std::string(name) + "` is not allowed from this window");
+    reply.error(plain_error("command `" + std::string(name) + "` is not allowed from this window"));
     return;
   }
   auto row = rows_.find(name);
   if (row == rows_.end()) {
-    reply.error("command `" + std::string(name) + "` not found");
+    reply.error(plain_error("command `" + std::string(name) + "` not found"));
     return;
   }
 

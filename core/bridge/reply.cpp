@@ -34,7 +34,7 @@ platform::ReplyFn with_coded_failures(platform::ReplyFn fn) {
     if (answer.ok()) {
       fn(std::move(answer));
     } else {
-      fn(fail(failure_json(answer.failure())));
+      fn(fail_text(failure_json(answer.failure())));
     }
   };
 }
@@ -45,10 +45,6 @@ Reply::Reply(platform::Platform& platform, platform::ReplyFn fn)
 void Reply::ok(const Json& value) const {
   // Invalid UTF-8 in a value must not throw across threads; replace it rather than lose the answer.
   state_->deliver(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-void Reply::error(std::string text) const {
-  state_->deliver(fail(std::move(text)));
 }
 
 void Reply::error(Error error) const {

@@ -26,8 +26,7 @@ class Reply {
   Reply(platform::Platform& platform, platform::ReplyFn fn);
 
   void ok(const Json& value) const;
-  void error(std::string text) const;
-  // Keeps the error's kind and status for the page.
+  // Takes an Error, not a text, so that a failure passed on keeps its kind and status for the page.
   void error(Error error) const;
   void finish(Result<Json> result) const;
 

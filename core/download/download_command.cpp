@@ -29,7 +29,7 @@ void register_download_command(bridge::CommandRegistry& registry, std::shared_pt
       "download_remote_file", bridge::RunsOn::main_thread,
       [downloader](const bridge::Args& args) -> Result<bridge::Job> {
         auto decoded = read_download_args(args);
-        if (!decoded) return fail(decoded.error());
+        if (!decoded) return fail(decoded.failure());
         return bridge::Job([downloader, decoded = std::move(decoded.value())](const bridge::Reply& reply) {
           downloader->start(decoded, [reply](const Result<DownloadOutcome>& result) {
             if (!result.ok()) {
@@ -46,7 +46,7 @@ void register_download_command(bridge::CommandRegistry& registry, std::shared_pt
       "cancel_download", bridge::RunsOn::main_thread,
       [downloader](const bridge::Args& args) -> Result<bridge::Job> {
         auto path = args.required_string("localPath");
-        if (!path) return fail(path.error());
+        if (!path) return fail(path.failure());
         return bridge::Job([downloader, path = std::move(path.value())](const bridge::Reply& reply) {
           reply.ok(downloader->cancel(path));
         });

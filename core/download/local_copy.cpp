@@ -41,9 +41,9 @@ Result<std::string> keep_local_copy(platform::Folder& folder, const std::string&
     const std::string copy = local_copy_name(target, when, number);
     auto moved = folder.rename_no_replace(target, copy);
     if (moved.ok()) return (std::filesystem::path(folder.path()) / copy).string();
-    if (!folder.exists(copy)) return fail(moved.error());
+    if (!folder.exists(copy)) return fail(moved.failure());
   }
-  return fail(platform::system_error_text(EEXIST));
+  return fail_text(platform::system_error_text(EEXIST));
 }
 
 }  // namespace corvella::download

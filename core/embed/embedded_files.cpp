@@ -24,7 +24,7 @@ Result<std::string> decompress(const EmbeddedFile& file) {
   auto* target = reinterpret_cast<std::uint8_t*>(out.data());
   const auto status = BrotliDecoderDecompress(file.compressed_size, file.data, &decoded_size, target);
   if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != file.size) {
-    return fail("embedded file " + std::string(file.path) + " is damaged");
+    return fail_text("embedded file " + std::string(file.path) + " is damaged");
   }
   return out;
 }

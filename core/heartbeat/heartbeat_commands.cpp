@@ -10,9 +10,9 @@ void register_heartbeat_commands(bridge::CommandRegistry& registry, const Heartb
       "start_watch_heartbeat",
       [state, events, platform = std::weak_ptr(platform)](const bridge::Args& args) -> Result<bridge::Json> {
         auto interval_ms = args.optional_u64("intervalMs");
-        if (!interval_ms.ok()) return fail(interval_ms.error());
+        if (!interval_ms.ok()) return fail(interval_ms.failure());
         auto live = platform.lock();
-        if (!live) return fail("no platform");
+        if (!live) return fail_text("no platform");
         start_watch_heartbeat(state(), *live, heartbeat_interval(interval_ms.value()),
                               [events] { events->emit_all(kWatchHeartbeatEvent, nullptr); });
         return bridge::Json(nullptr);

@@ -67,9 +67,9 @@ std::string_view trim_unicode_space(std::string_view text) {
 // Links up to the folder the user chose (`root`) are theirs and followed; without it, or below
 // it, a symbolic link on the way is refused, so a link planted there never redirects a write.
 Status ensure_directory(const std::string& path, const std::optional<std::string>& root) {
-  if (auto valid = download::validate_local_path(path); !valid) return fail(valid.error());
+  if (auto valid = download::validate_local_path(path); !valid) return fail(valid.failure());
   auto folder = platform::Folder::open_or_create(path, root.value_or("/"));
-  if (!folder) return fail(folder.error());
+  if (!folder) return fail(folder.failure());
   return {};
 }
 
@@ -77,21 +77,21 @@ Status ensure_directory(const std::string& path, const std::optional<std::string
 // so a failed write never leaves half a file where a good one was.
 Status write_downloaded_file(const std::string& path, const std::string& data_base64,
                              const std::optional<std::string>& root) {
-  if (auto valid = download::validate_local_path(path); !valid) return fail(valid.error());
+  if (auto valid = download::validate_local_path(path); !valid) return fail(valid.failure());
   auto bytes = decode_base64(data_base64);
-  if (!bytes) return fail("Invalid file data: " + bytes.error());
+  if (!bytes) return fail(prefixed("Invalid file data: ", bytes.failure()));
   const std::filesystem::path target(path);
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return fail(platform::system_error_text(EISDIR));
+  if (name.empty() || name == "." || name == "..") return fail_text(platform::system_error_text(EISDIR));
   if (platform::is_temporary_name(name)) {
-    return fail("Download path has the form of the program's temporary files");
+    return fail_text("Download path has the form of the program's temporary files");
   }
   auto folder = platform::Folder::open_or_create(target.parent_path().string(), root.value_or("/"));
-  if (!folder) return fail(folder.error());
+  if (!folder) return fail(folder.failure());
   platform::remove_leftovers_once(*folder);
   const std::string temporary = platform::temporary_name_for(name);
   auto file = folder->create_fresh(temporary);
-  if (!file) return fail(file.error());
+  if (!file) return fail(file.failure());
   Status written = file->write(bytes.value());
   if (written) written = folder->put_in_place(*file, temporary, name);
   if (!written) folder->remove_quietly(temporary);
@@ -99,7 +99,7 @@ Status write_downloaded_file(const std::string& path, const std::string& data_ba
 }
 
 Result<bridge::Json> to_null(const Status& status) {
-  if (!status) return fail(status.error());
+  if (!status) return fail(status.failure());
   return bridge::Json(nullptr);
 }
 
@@ -107,11 +107,11 @@ Result<bridge::Json> to_null(const Status& status) {
 
 Status open_external_url(const LocalCommandsConfig& config, std::string_view text) {
   auto url = net::parse_url(trim_unicode_space(text));
-  if (!url) return fail("Invalid URL: " + url.error());
-  if (url->scheme() != "https") return fail("Only HTTPS links are allowed");
-  if (!url->host_record() || url->hostname().empty()) return fail("URL missing host");
+  if (!url) return fail(prefixed("Invalid URL: ", url.failure()));
+  if (url->scheme() != "https") return fail_text("Only HTTPS links are allowed");
+  if (!url->host_record() || url->hostname().empty()) return fail_text("URL missing host");
   if (!download::is_service_host(url->hostname(), config.service_domain))
-    return fail("URL host is not allowed");
+    return fail_text("URL host is not allowed");
   const SpawnFn& spawn = config.spawn ? config.spawn : SpawnFn(platform::spawn_detached);
   return spawn(std::string(config.programs.link_opener), {url->href()});
 }
@@ -120,25 +120,25 @@ void register_local_commands(bridge::CommandRegistry& registry, LocalCommandsCon
   if (!config.spawn) config.spawn = platform::spawn_detached;
   registry.add_simple("ensure_directory", [](const bridge::Args& args) -> Result<bridge::Json> {
     auto path = args.required_path("path");
-    if (!path) return fail(path.error());
+    if (!path) return fail(path.failure());
     auto root = args.optional_path("localRoot");
-    if (!root) return fail(root.error());
+    if (!root) return fail(root.failure());
     return to_null(ensure_directory(path.value(), root.value()));
   });
   registry.add_simple("write_downloaded_file", [](const bridge::Args& args) -> Result<bridge::Json> {
     auto path = args.required_path("path");
-    if (!path) return fail(path.error());
+    if (!path) return fail(path.failure());
     auto data = args.required_string("dataBase64");
-    if (!data) return fail(data.error());
+    if (!data) return fail(data.failure());
     auto root = args.optional_path("localRoot");
-    if (!root) return fail(root.error());
+    if (!root) return fail(root.failure());
     return to_null(write_downloaded_file(path.value(), data.value(), root.value()));
   });
   // A machine without sound is normal (a server, a muted session): say so once and go on.
   registry.add_simple("play_notification_sound",
                       [play = config.play_sound,
                        said = std::make_shared<bool>(false)](const bridge::Args&) -> Result<bridge::Json> {
-                        const Status played = play ? play() : Status(fail("no sound output"));
+                        const Status played = play ? play() : Status(fail_text("no sound output"));
                         if (!played && !*said) {
                           *said = true;
                           std::fprintf(stderr, "[sound] cannot play the download sound: %s\n",
@@ -148,7 +148,7 @@ void register_local_commands(bridge::CommandRegistry& registry, LocalCommandsCon
                       });
   registry.add_simple("open_external_url", [config](const bridge::Args& args) -> Result<bridge::Json> {
     auto url = args.required_string("url");
-    if (!url) return fail(url.error());
+    if (!url) return fail(url.failure());
     return to_null(open_external_url(config, url.value()));
   });
 }

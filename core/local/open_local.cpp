@@ -14,10 +14,10 @@ namespace {
 
 Result<std::filesystem::path> canonical(std::string_view text) {
   auto valid = download::validate_local_path(text);
-  if (!valid.ok()) return fail(valid.error());
+  if (!valid.ok()) return fail(valid.failure());
   std::error_code error;
   auto resolved = std::filesystem::canonical(std::filesystem::path(valid.value()), error);
-  if (error) return fail(platform::system_error_text(error.value()));
+  if (error) return fail_text(platform::system_error_text(error.value()));
   return resolved;
 }
 
@@ -25,13 +25,13 @@ Result<std::filesystem::path> canonical(std::string_view text) {
 
 Result<std::string> resolve_inside(std::string_view root, std::string_view path) {
   auto base = canonical(root);
-  if (!base.ok()) return fail(base.error());
+  if (!base.ok()) return fail(base.failure());
   auto target = canonical(path);
-  if (!target.ok()) return fail(target.error());
+  if (!target.ok()) return fail(target.failure());
   // Compared by whole components, so "/data/in" does not hold "/data/inbox".
   auto [base_end, target_at] =
       std::mismatch(base.value().begin(), base.value().end(), target.value().begin(), target.value().end());
-  if (base_end != base.value().end()) return fail("Path is outside the local folder");
+  if (base_end != base.value().end()) return fail_text("Path is outside the local folder");
   return target.value().string();
 }
 
@@ -41,14 +41,14 @@ void register_open_local_commands(bridge::CommandRegistry& registry,
   auto add = [&registry, weak = std::weak_ptr(platform)](std::string name, Action action) {
     registry.add_simple(std::move(name), [weak, action](const bridge::Args& args) -> Result<bridge::Json> {
       auto path = args.required_string("path");
-      if (!path.ok()) return fail(path.error());
+      if (!path.ok()) return fail(path.failure());
       auto root = args.required_string("root");
-      if (!root.ok()) return fail(root.error());
+      if (!root.ok()) return fail(root.failure());
       auto inside = resolve_inside(root.value(), path.value());
-      if (!inside.ok()) return fail(inside.error());
+      if (!inside.ok()) return fail(inside.failure());
       auto live = weak.lock();
-      if (!live) return fail("no platform");
-      if (auto done = ((*live).*action)(inside.value()); !done) return fail(done.error());
+      if (!live) return fail_text("no platform");
+      if (auto done = ((*live).*action)(inside.value()); !done) return fail(done.failure());
       return bridge::Json(nullptr);
     });
   };

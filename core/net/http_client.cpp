@@ -130,6 +130,23 @@ std::string_view curl_detail(CURLcode code) {
   }
 }
 
+bool unanswered(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The one size that every value of every Content-Length line names, or nothing when a value is
 // not plain digits, exceeds what libcurl can hold, or differs from another. libcurl itself either
 // agrees, rejects the response, or (beyond 63 bits) reads to the end of the connection, which is
@@ -281,10 +298,10 @@ std::string_view without_brackets(std::string_view host) {
 // that is contacted.
 Result<CurlUrlPtr> to_curl_url(const Url& url) {
   CurlUrlPtr handle(curl_url());
-  if (!handle) return fail("cannot create a client");
+  if (!handle) return fail_text("cannot create a client");
   const std::string text = url.href();
   if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
-    return fail("unusable address");
+    return fail_text("unusable address");
   char* host = nullptr;
   char* port = nullptr;
   const bool host_read = curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
@@ -293,7 +310,7 @@ Result<CurlUrlPtr> to_curl_url(const Url& url) {
                     (has_port ? std::string_view(port) : std::string_view()) == url.port();
   curl_free(host);
   curl_free(port);
-  if (!same) return fail("unusable address");
+  if (!same) return fail_text("unusable address");
   return handle;
 }
 
@@ -433,9 +450,10 @@ std::optional<HttpFailure> perform(const HttpClientConfig& config, const HttpReq
           code == CURLE_BAD_FUNCTION_ARGUMENT) {
         return HttpFailure{Kind::builder, describe("builder error", url, curl_detail(code))};
       }
+      const bool silent = transfer.stalled || unanswered(code);
       if (transfer.head_delivered)
-        return HttpFailure{Kind::body, describe("error decoding response body", url, detail)};
-      return HttpFailure{Kind::send, describe("error sending request", url, detail)};
+        return HttpFailure{Kind::body, describe("error decoding response body", url, detail), silent};
+      return HttpFailure{Kind::send, describe("error sending request", url, detail), silent};
     }
 
     if (transfer.is_redirect()) {

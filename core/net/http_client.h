@@ -96,6 +96,9 @@ struct HttpFailure {
   // "builder error", "error following redirect") and names the address when it is known:
   // " for url (" + address + ")".
   std::string description;
+  // Nobody answered: no name, no connection, a time-out, or a connection that broke off. An
+  // answer the client refuses (a certificate it does not trust) is not this.
+  bool unanswered = false;
 };
 
 // One request (on a kept connection of the config's pool, if it has one), blocking the calling thread (run it

@@ -107,7 +107,7 @@ bool labels_pass_bidi_rule(std::string_view unicode) {
 Result<std::string> uts46_to_ascii(std::string_view domain) {
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
-    return fail(std::string(kInvalidDomain));
+    return fail_text(std::string(kInvalidDomain));
   }
   std::string out(domain.size() * 2 + 16, '\0');
   for (int round = 0; round < 2; ++round) {
@@ -120,14 +120,14 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
       out.assign(static_cast<std::size_t>(length) + 1, '\0');
       continue;
     }
-    if (U_FAILURE(status)) return fail(std::string(kInvalidDomain));
+    if (U_FAILURE(status)) return fail_text(std::string(kInvalidDomain));
     out.resize(static_cast<std::size_t>(length));
     const std::uint32_t errors = info.errors & ~kIgnoredErrors;
     if (errors == UIDNA_ERROR_BIDI && labels_pass_bidi_rule(to_unicode(idna, out))) return out;
-    if (errors != 0) return fail(std::string(kInvalidDomain));
+    if (errors != 0) return fail_text(std::string(kInvalidDomain));
     return out;
   }
-  return fail(std::string(kInvalidDomain));
+  return fail_text(std::string(kInvalidDomain));
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     if (!ascii) return ascii;
     result = std::move(ascii.value());
   }
-  if (result.empty()) return fail(std::string(kInvalidDomain));
+  if (result.empty()) return fail_text(std::string(kInvalidDomain));
   return result;
 }
 

@@ -309,7 +309,7 @@ Result<Url> UrlParser::run() {
         }
         break;
     }
-    if (error) return fail(std::move(*error));
+    if (error) return fail_text(std::move(*error));
     if (c() == kEof && pointer_ >= 0) break;
   }
   return std::move(url_);

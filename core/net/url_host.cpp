@@ -97,19 +97,19 @@ Result<Host> parse_ipv4(std::string_view input) {
   while (true) {
     const std::size_t dot = input.find('.', start);
     const std::string_view part = input.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    if (count == numbers.size()) return fail(std::string(kInvalidIpv4));
+    if (count == numbers.size()) return fail_text(std::string(kInvalidIpv4));
     const auto number = parse_ipv4_number(part);
-    if (!number) return fail(std::string(kInvalidIpv4));
+    if (!number) return fail_text(std::string(kInvalidIpv4));
     numbers[count++] = *number;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
   for (std::size_t i = 0; i + 1 < count; ++i) {
-    if (numbers[i] > 255) return fail(std::string(kInvalidIpv4));
+    if (numbers[i] > 255) return fail_text(std::string(kInvalidIpv4));
   }
   // The last number fills all the bytes the earlier ones did not.
   const std::uint64_t last = numbers[count - 1];
-  if (last >= (std::uint64_t{1} << (8 * (5 - count)))) return fail(std::string(kInvalidIpv4));
+  if (last >= (std::uint64_t{1} << (8 * (5 - count)))) return fail_text(std::string(kInvalidIpv4));
   std::uint64_t address = last;
   for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
 
@@ -161,7 +161,7 @@ Result<Host> parse_ipv6(std::string_view input) {
   std::optional<std::size_t> compress;
   std::size_t p = 0;
   const auto eof = [&] { return p >= input.size(); };
-  const auto invalid = [] { return fail(std::string(kInvalidIpv6)); };
+  const auto invalid = [] { return fail_text(std::string(kInvalidIpv6)); };
 
   if (!input.empty() && input[0] == ':') {
     if (input.size() < 2 || input[1] != ':') return invalid();
@@ -236,7 +236,7 @@ Result<Host> parse_ipv6(std::string_view input) {
 
 Result<Host> parse_opaque_host(std::string_view input) {
   for (const char c : input) {
-    if (is_forbidden_host_code_point(c)) return fail("invalid host character");
+    if (is_forbidden_host_code_point(c)) return fail_text("invalid host character");
   }
   std::string serialized;
   percent_encode_append(serialized, input, EncodeSet::kC0Control);
@@ -247,11 +247,11 @@ Result<Host> parse_opaque_host(std::string_view input) {
 
 Result<Host> parse_host(std::string_view input, bool special) {
   if (!input.empty() && input.front() == '[') {
-    if (input.size() < 2 || input.back() != ']') return fail(std::string(kInvalidIpv6));
+    if (input.size() < 2 || input.back() != ']') return fail_text(std::string(kInvalidIpv6));
     return parse_ipv6(input.substr(1, input.size() - 2));
   }
   if (!special) return parse_opaque_host(input);
-  if (input.empty()) return fail("empty host");
+  if (input.empty()) return fail_text("empty host");
 
   std::string domain = percent_decode(input);
   std::string repaired;
@@ -259,13 +259,13 @@ Result<Host> parse_host(std::string_view input, bool special) {
   // Checked before IDNA as well as after: IDNA keeps these characters as they are (so the result
   // is the same), and a NUL must never reach the C library.
   for (const char c : domain) {
-    if (is_forbidden_domain_code_point(c)) return fail("invalid domain character");
+    if (is_forbidden_domain_code_point(c)) return fail_text("invalid domain character");
   }
   auto ascii = domain_to_ascii(domain);
-  if (!ascii.ok()) return fail(ascii.error());
+  if (!ascii.ok()) return fail(ascii.failure());
   // IDNA can map other characters to forbidden ones (a full-width "%" becomes "%").
   for (const char c : ascii.value()) {
-    if (is_forbidden_domain_code_point(c)) return fail("invalid domain character");
+    if (is_forbidden_domain_code_point(c)) return fail_text("invalid domain character");
   }
   if (ends_in_a_number(ascii.value())) return parse_ipv4(ascii.value());
   return Host{HostKind::kDomain, std::move(ascii.value())};

@@ -20,7 +20,7 @@ void answer_status(const Reply& reply, const Status& status) {
   if (status.ok()) {
     reply.ok(nullptr);
   } else {
-    reply.error(status.error());
+    reply.error(status.failure());
   }
 }
 
@@ -33,7 +33,7 @@ void register_credentials_service(bridge::CommandRegistry& registry,
     return Job([early](const Reply& reply) {
       early->read([reply](Result<std::optional<std::string>> secret) {
         if (!secret.ok()) {
-          reply.error(secret.error());
+          reply.error(secret.failure());
         } else if (secret.value().has_value()) {
           reply.ok(Json(*secret.value()));
         } else {
@@ -44,7 +44,7 @@ void register_credentials_service(bridge::CommandRegistry& registry,
   });
   add_async_row(registry, "credentials.set", [platform, early](const Args& args) -> Result<Job> {
     auto secret = args.required_string("secret");
-    if (!secret.ok()) return fail(secret.error());
+    if (!secret.ok()) return fail(secret.failure());
     return Job([platform, early, secret = std::move(secret.value())](const Reply& reply) {
       early->forget();
       platform->write_secret(secret, [reply](const Status& stored) { answer_status(reply, stored); });

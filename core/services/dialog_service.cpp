@@ -17,7 +17,7 @@ using PresetAnswers = std::deque<std::optional<std::string>>;
 
 Result<platform::MessageKind> read_kind(const Args& args) {
   auto kind = args.optional_string("kind");
-  if (!kind.ok()) return fail(kind.error());
+  if (!kind.ok()) return fail(kind.failure());
   const std::string text = kind.value().value_or("info");
   if (text == "info") return platform::MessageKind::info;
   if (text == "warning") return platform::MessageKind::warning;
@@ -27,7 +27,7 @@ Result<platform::MessageKind> read_kind(const Args& args) {
 
 Result<bool> read_flag(const Args& args, std::string_view key) {
   auto flag = args.optional_bool(key);
-  if (!flag.ok()) return fail(flag.error());
+  if (!flag.ok()) return fail(flag.failure());
   return flag.value().value_or(false);
 }
 
@@ -56,13 +56,13 @@ void register_dialog_service(bridge::CommandRegistry& registry,
       {"dialog.open", bridge::RunsOn::main_thread, [platform, presets](const Args& args) -> Result<Job> {
          platform::OpenDialogOptions options;
          auto title = args.optional_string("title");
-         if (!title.ok()) return fail(title.error());
+         if (!title.ok()) return fail(title.failure());
          auto directory = read_flag(args, "directory");
-         if (!directory.ok()) return fail(directory.error());
+         if (!directory.ok()) return fail(directory.failure());
          auto multiple = read_flag(args, "multiple");
-         if (!multiple.ok()) return fail(multiple.error());
+         if (!multiple.ok()) return fail(multiple.failure());
          auto default_path = args.optional_path("defaultPath");
-         if (!default_path.ok()) return fail(default_path.error());
+         if (!default_path.ok()) return fail(default_path.failure());
          options.title = title.value();
          options.directory = directory.value();
          options.multiple = multiple.value();
@@ -85,9 +85,9 @@ void register_dialog_service(bridge::CommandRegistry& registry,
       {"dialog.save", bridge::RunsOn::main_thread, [platform, presets](const Args& args) -> Result<Job> {
          platform::SaveDialogOptions options;
          auto title = args.optional_string("title");
-         if (!title.ok()) return fail(title.error());
+         if (!title.ok()) return fail(title.failure());
          auto default_path = args.optional_path("defaultPath");
-         if (!default_path.ok()) return fail(default_path.error());
+         if (!default_path.ok()) return fail(default_path.failure());
          options.title = title.value();
          options.default_path = default_path.value();
          return Job([platform, presets, options](const Reply& reply) {
@@ -104,11 +104,11 @@ void register_dialog_service(bridge::CommandRegistry& registry,
   registry.add({"dialog.message", bridge::RunsOn::main_thread, [platform](const Args& args) -> Result<Job> {
                   platform::MessageDialogOptions options;
                   auto title = args.optional_string("title");
-                  if (!title.ok()) return fail(title.error());
+                  if (!title.ok()) return fail(title.failure());
                   auto message = args.required_string("message");
-                  if (!message.ok()) return fail(message.error());
+                  if (!message.ok()) return fail(message.failure());
                   auto kind = read_kind(args);
-                  if (!kind.ok()) return fail(kind.error());
+                  if (!kind.ok()) return fail(kind.failure());
                   options.title = title.value();
                   options.message = message.value();
                   options.kind = kind.value();
@@ -120,7 +120,7 @@ void register_dialog_service(bridge::CommandRegistry& registry,
   if (presets) {
     registry.add_simple("dialog.presetAnswer", [presets](const Args& args) -> Result<Json> {
       auto answer = args.optional_string("answer");
-      if (!answer.ok()) return fail(answer.error());
+      if (!answer.ok()) return fail(answer.failure());
       presets->push_back(answer.value());
       return Json(nullptr);
     });

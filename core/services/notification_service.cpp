@@ -18,11 +18,11 @@ void register_notification_service(bridge::CommandRegistry& registry,
                       [](const Args&) -> Result<Json> { return Json("granted"); });
   registry.add_simple("notification.notify", [platform](const Args& args) -> Result<Json> {
     auto title = args.required_string("title");
-    if (!title.ok()) return fail(title.error());
+    if (!title.ok()) return fail(title.failure());
     auto body = args.optional_string("body");
-    if (!body.ok()) return fail(body.error());
+    if (!body.ok()) return fail(body.failure());
     auto path = args.optional_path("path");
-    if (!path.ok()) return fail(path.error());
+    if (!path.ok()) return fail(path.failure());
     // The file manager is handed this path; only a whole local path means one place.
     if (path.value() && !path.value()->starts_with('/'))
       return args.invalid("path", "expected an absolute path");

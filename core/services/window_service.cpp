@@ -22,13 +22,13 @@ Json size_answer(const platform::Size& size) {
 }
 
 Result<Json> null_or_error(const Status& status) {
-  if (!status.ok()) return fail(status.error());
+  if (!status.ok()) return fail(status.failure());
   return Json(nullptr);
 }
 
 Result<int> read_side(const Args& args, std::string_view key) {
   auto side = args.optional_u64(key);
-  if (!side.ok()) return fail(side.error());
+  if (!side.ok()) return fail(side.failure());
   if (!side.value().has_value()) return args.invalid(key, "missing required key");
   if (*side.value() < 1 || *side.value() > kMaxWindowSide) {
     return args.invalid(key, "expected a whole number from 1 to " + std::to_string(kMaxWindowSide));
@@ -39,7 +39,7 @@ Result<int> read_side(const Args& args, std::string_view key) {
 // Places are signed (a monitor left of or above the primary one) and bounded like sides.
 Result<int> read_coordinate(const Args& args, std::string_view key) {
   auto value = args.optional_i64(key);
-  if (!value.ok()) return fail(value.error());
+  if (!value.ok()) return fail(value.failure());
   if (!value.value().has_value()) return args.invalid(key, "missing required key");
   const auto limit = static_cast<std::int64_t>(kMaxWindowSide);
   if (*value.value() < -limit || *value.value() > limit) {
@@ -60,36 +60,36 @@ void register_window_service(bridge::CommandRegistry& registry,
                              const std::shared_ptr<const bridge::EventBus>& events) {
   registry.add_simple("window.innerSize", [platform](const Args&) -> Result<Json> {
     auto size = platform->window_inner_size(kMain);
-    if (!size.ok()) return fail(size.error());
+    if (!size.ok()) return fail(size.failure());
     return size_answer(size.value());
   });
   registry.add_simple("window.outerSize", [platform](const Args&) -> Result<Json> {
     auto size = platform->window_outer_size(kMain);
-    if (!size.ok()) return fail(size.error());
+    if (!size.ok()) return fail(size.failure());
     return size_answer(size.value());
   });
   registry.add_simple("window.setSize", [platform](const Args& args) -> Result<Json> {
     auto width = read_side(args, "width");
-    if (!width.ok()) return fail(width.error());
+    if (!width.ok()) return fail(width.failure());
     auto height = read_side(args, "height");
-    if (!height.ok()) return fail(height.error());
+    if (!height.ok()) return fail(height.failure());
     return null_or_error(platform->set_window_size(kMain, {width.value(), height.value()}));
   });
   registry.add_simple("window.position", [platform](const Args&) -> Result<Json> {
     auto position = platform->window_position(kMain);
-    if (!position.ok()) return fail(position.error());
+    if (!position.ok()) return fail(position.failure());
     return position_answer(position.value());
   });
   registry.add_simple("window.move", [platform](const Args& args) -> Result<Json> {
     auto x = read_coordinate(args, "x");
-    if (!x.ok()) return fail(x.error());
+    if (!x.ok()) return fail(x.failure());
     auto y = read_coordinate(args, "y");
-    if (!y.ok()) return fail(y.error());
+    if (!y.ok()) return fail(y.failure());
     return null_or_error(platform->move_window(kMain, {x.value(), y.value()}));
   });
   registry.add_simple("window.isMaximized", [platform](const Args&) -> Result<Json> {
     auto maximized = platform->window_is_maximized(kMain);
-    if (!maximized.ok()) return fail(maximized.error());
+    if (!maximized.ok()) return fail(maximized.failure());
     return Json(maximized.value());
   });
   registry.add_simple("window.unmaximize", [platform](const Args&) -> Result<Json> {
@@ -97,7 +97,7 @@ void register_window_service(bridge::CommandRegistry& registry,
   });
   registry.add_simple("window.workArea", [platform](const Args&) -> Result<Json> {
     auto area = platform->window_work_area(kMain);
-    if (!area.ok()) return fail(area.error());
+    if (!area.ok()) return fail(area.failure());
     const auto& rect = area.value();
     return Json{{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}};
   });
@@ -118,7 +118,7 @@ void register_window_service(bridge::CommandRegistry& registry,
                       if (cleared.ok()) {
                         reply.ok(nullptr);
                       } else {
-                        reply.error(cleared.error());
+                        reply.error(cleared.failure());
                       }
                     });
                   });

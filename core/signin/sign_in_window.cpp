@@ -51,12 +51,12 @@ void SignInWindow::log(const std::string& line) const {
 void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
   auto parsed = net::parse_url(url);
   if (!parsed) {
-    reply.error("Invalid sign-in URL: " + parsed.error());
+    reply.error(prefixed("Invalid sign-in URL: ", parsed.failure()));
     return;
   }
   // The window shows a page where the user types a password: never one a network could change.
   if (parsed->scheme() != "https") {
-    reply.error("Sign-in URL must use HTTPS");
+    reply.error(plain_error("Sign-in URL must use HTTPS"));
     return;
   }
   const std::string address = parsed->href();
@@ -68,11 +68,11 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
     if (!platform.has_window(self->label())) {
       // Made once; a window that went away after that is not made again behind the user's back.
       if (self->window_made_) {
-        reply.error("Sign-in window is not ready. Quit and reopen the app.");
+        reply.error(plain_error("Sign-in window is not ready. Quit and reopen the app."));
         return;
       }
       if (auto made = platform.create_window(self->config_.settings); !made) {
-        reply.error("Could not create sign-in window: " + made.error());
+        reply.error(prefixed("Could not create sign-in window: ", made.failure()));
         return;
       }
     }
@@ -81,7 +81,7 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
     platform.evaluate_in_window(self->label(), std::string(sign_in_reset_script()),
                                 [](const Result<std::string>&) {});
     if (auto blank = platform.navigate_window(self->label(), "about:blank"); !blank) {
-      reply.error("Could not reset sign-in window: " + blank.error());
+      reply.error(prefixed("Could not reset sign-in window: ", blank.failure()));
       return;
     }
     // The pause lets the blank page replace the old one before the sign-in page starts loading.
@@ -93,11 +93,11 @@ void SignInWindow::open(const std::string& url, const bridge::Reply& reply) {
 void SignInWindow::show_address(const std::string& address, const bridge::Reply& reply) {
   auto& platform = *deps_.platform;
   if (auto loaded = platform.navigate_window(label(), address); !loaded) {
-    reply.error("Could not navigate sign-in window: " + loaded.error());
+    reply.error(prefixed("Could not navigate sign-in window: ", loaded.failure()));
     return;
   }
   if (auto focused = focus(); !focused) {
-    reply.error(focused.error());
+    reply.error(focused.failure());
     return;
   }
   reply.ok(nullptr);
@@ -105,7 +105,7 @@ void SignInWindow::show_address(const std::string& address, const bridge::Reply&
 
 Status SignInWindow::focus() {
   auto& platform = *deps_.platform;
-  if (!platform.has_window(label())) return fail("Sign-in window is not ready.");
+  if (!platform.has_window(label())) return fail_text("Sign-in window is not ready.");
   if (auto shown = platform.show_window(label()); !shown) return shown;
   return platform.focus_window(label());
 }
@@ -204,7 +204,7 @@ void SignInWindow::forward(const Json& payload) {
 // it); the result then stays unclaimed for a later delivery.
 Status SignInWindow::emit_to_main(const Json& payload) {
   const std::string main_label(bridge::kMainWindowLabel);
-  if (!deps_.platform->has_window(main_label)) return fail("no window labelled " + main_label);
+  if (!deps_.platform->has_window(main_label)) return fail_text("no window labelled " + main_label);
   Json message = Json::object();
   message["data"] = payload;
   message["origin"] = config_.membership_api_origin;

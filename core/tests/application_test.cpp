@@ -86,7 +86,7 @@ TEST(ApplicationTest, TheMainWindowOpensAtItsStoredPlace) {
 
 TEST(ApplicationTest, TheAppNapToolsOutcomeNeverStopsTheStart) {
   for (auto outcome :
-       {Result<int>(0), Result<int>(1), Result<int>(fail("Permission denied (os error 13)"))}) {
+       {Result<int>(0), Result<int>(1), Result<int>(fail_text("Permission denied (os error 13)"))}) {
     auto fake = std::make_shared<FakePlatform>();
     fake->process_outcomes.emplace("defaults", outcome);
     Application app(AppIdentity{}, fake, {});

@@ -288,11 +288,11 @@ TEST_F(RegistryTest, WorkerCommandsRunOffTheMainThreadAndAnswerOnIt) {
   app.registry().add(bridge::CommandRow{
       "slow_echo", bridge::RunsOn::worker_pool, [&](const bridge::Args& args) -> Result<bridge::Job> {
         auto text = args.required_string("text");
-        if (!text.ok()) return fail(text.error());
+        if (!text.ok()) return fail(text.failure());
         return bridge::Job([&, text = text.value()](const bridge::Reply& reply) {
           ran_on = std::this_thread::get_id();
           reply.ok(text);
-          reply.error("a second answer is ignored");
+          reply.error(plain_error("a second answer is ignored"));
         });
       }});
 

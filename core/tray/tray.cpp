@@ -7,7 +7,6 @@
 #include "embed/embedded_files.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
-#include "util/build_config.h"
 
 namespace corvella {
 
@@ -26,7 +25,7 @@ Result<platform::Image> tray_image(platform::Platform& platform, TrayIconState s
   if (decoded.ok()) return decoded;
   std::fprintf(stderr, "tray icon load failed: %s\n", decoded.error().c_str());
   const auto side = static_cast<std::size_t>(fallback_side);
-  if (fallback_side <= 0 || fallback_rgba.size() != side * side * 4) return fail("app icon missing");
+  if (fallback_side <= 0 || fallback_rgba.size() != side * side * 4) return fail_text("app icon missing");
   return platform::Image{fallback_side, fallback_side, {fallback_rgba.begin(), fallback_rgba.end()}};
 }
 
@@ -34,18 +33,18 @@ Result<platform::Image> tray_image(platform::Platform& platform, TrayIconState s
 
 Status create_tray(const TrayWiring& wiring) {
   auto platform = wiring.platform.lock();
-  if (!platform) return fail("Tray icon not found");
+  if (!platform) return fail_text("Tray icon not found");
   const TrayStatus start = read_status(*wiring.state);
   const TrayIconState state = tray_icon_state(start);
   auto image = tray_image(*platform, state);
-  if (!image.ok()) return fail(image.error());
+  if (!image.ok()) return fail(image.failure());
 
   platform::TrayIconSettings settings;
   settings.id = kTrayIconId;
   settings.icon_name = tray_icon_name(state);
   settings.image = std::move(image.value());
   settings.template_image = true;
-  settings.tooltip = std::string(build::kProductName);
+  settings.tooltip = wiring.state->product_name;
   settings.menu = build_tray_menu(start);
   platform::TrayHandlers handlers;
   handlers.on_open = [wiring] { handle_tray_open(wiring); };
@@ -53,13 +52,13 @@ Status create_tray(const TrayWiring& wiring) {
   return platform->create_tray_icon(settings, std::move(handlers));
 }
 
-Status refresh_tray(platform::Platform& platform, const TrayStatus& status) {
-  if (!platform.has_tray_icon(kTrayIconId)) return fail("Tray icon not found");
+Status refresh_tray(platform::Platform& platform, std::string_view product_name, const TrayStatus& status) {
+  if (!platform.has_tray_icon(kTrayIconId)) return fail_text("Tray icon not found");
   if (auto set = platform.set_tray_menu(kTrayIconId, build_tray_menu(status)); !set) return set;
-  if (auto set = platform.set_tray_tooltip(kTrayIconId, tray_tooltip(status)); !set) return set;
+  if (auto set = platform.set_tray_tooltip(kTrayIconId, tray_tooltip(product_name, status)); !set) return set;
   const TrayIconState state = tray_icon_state(status);
   auto image = tray_image(platform, state);
-  if (!image.ok()) return fail(image.error());
+  if (!image.ok()) return fail(image.failure());
   return platform.set_tray_icon(kTrayIconId, tray_icon_name(state), image.value());
 }
 
@@ -68,7 +67,7 @@ void handle_tray_open(const TrayWiring& wiring) {
   auto platform = wiring.platform.lock();
   if (!platform) return;
   // Redrawn from what the page last said, even when no page is left to answer the event.
-  (void)refresh_tray(*platform, read_status(*wiring.state));
+  (void)refresh_tray(*platform, wiring.state->product_name, read_status(*wiring.state));
 }
 
 void handle_tray_menu(const TrayWiring& wiring, std::string_view id) {

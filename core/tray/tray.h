@@ -32,7 +32,7 @@ struct TrayWiring {
 Status create_tray(const TrayWiring& wiring);
 
 // Replaces the icon's glyph, menu and tooltip with those of `status`.
-Status refresh_tray(platform::Platform& platform, const TrayStatus& status);
+Status refresh_tray(platform::Platform& platform, std::string_view product_name, const TrayStatus& status);
 
 // The icon was clicked (the menu is about to open).
 void handle_tray_open(const TrayWiring& wiring);

@@ -2,7 +2,6 @@
 #include "tray/tray_menu.h"
 
 #include "platform/posix/translation.h"
-#include "util/build_config.h"
 #include "util/fill_text.h"
 
 namespace corvella {
@@ -54,8 +53,8 @@ platform::Menu build_tray_menu(const TrayStatus& status, std::int64_t now_ms) {
   return menu;
 }
 
-std::string tray_tooltip(const TrayStatus& status, std::int64_t now_ms) {
-  std::string name(build::kProductName);
+std::string tray_tooltip(std::string_view product_name, const TrayStatus& status, std::int64_t now_ms) {
+  std::string name(product_name);
   // TRANSLATORS: the first %s is the program's name, the second says until when ("until 14:05").
   if (status.paused()) return fill_text(tr("%s \u2014 Paused %s"), {name, pause_text(status, now_ms)});
   if (status.waitingForNetwork && status.signedIn)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "tray/tray_state.h"
@@ -20,6 +21,7 @@ inline constexpr const char* kTrayPauseRequestEvent = "tray-pause-request";
 // The tray menu for a status, top to bottom. Pure: the same status and time always give the same
 // menu. `now_ms` only places the end of a pause ("until 14:05", "until tomorrow 08:00").
 [[nodiscard]] platform::Menu build_tray_menu(const TrayStatus& status, std::int64_t now_ms = wall_clock_ms());
-[[nodiscard]] std::string tray_tooltip(const TrayStatus& status, std::int64_t now_ms = wall_clock_ms());
+[[nodiscard]] std::string tray_tooltip(std::string_view product_name, const TrayStatus& status,
+                                       std::int64_t now_ms = wall_clock_ms());
 
 }  // namespace corvella

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "tray/pause.h"
 
@@ -30,6 +31,8 @@ struct TrayStatus {
 struct TrayState {
   std::mutex lock;
   TrayStatus status;
+  // The tooltip's first words, given by the application before the state is shared.
+  std::string product_name;
 };
 
 }  // namespace corvella

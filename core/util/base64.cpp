@@ -20,7 +20,7 @@ constexpr std::array<std::uint8_t, 256> make_table() {
 constexpr auto kTable = make_table();
 
 Failure invalid_symbol(unsigned char byte, std::size_t offset) {
-  return fail("Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
+  return fail_text("Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
 }
 }  // namespace
 
@@ -33,11 +33,11 @@ Result<std::string> decode_base64(std::string_view text) {
     if (kTable[byte] == kInvalid) return invalid_symbol(byte, i);
   }
   const std::size_t padding = text.size() - symbols;
-  if (symbols % 4 == 1) return fail("Invalid input length: " + std::to_string(symbols));
+  if (symbols % 4 == 1) return fail_text("Invalid input length: " + std::to_string(symbols));
   if (padding > 2 || (symbols + padding) % 4 != 0) {
     // Padding that cannot belong to the last group: "=" at a position where a symbol must stand.
     if (padding > 2 || symbols % 4 == 0) return invalid_symbol('=', symbols);
-    return fail("Invalid padding");
+    return fail_text("Invalid padding");
   }
 
   std::string out;
@@ -54,8 +54,8 @@ Result<std::string> decode_base64(std::string_view text) {
   }
   // The bits left over must be zero, or two different texts would decode to the same bytes.
   if (bits > 0 && (buffer & ((1U << bits) - 1)) != 0) {
-    return fail("Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[symbols - 1])) +
-                ", offset " + std::to_string(symbols - 1) + ".");
+    return fail_text("Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[symbols - 1])) +
+                     ", offset " + std::to_string(symbols - 1) + ".");
   }
   return out;
 }

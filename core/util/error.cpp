@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "util/error.h"
 
+#include <utility>
+
 namespace corvella {
 
 std::string_view code_name(ErrorCode code) {
@@ -27,6 +29,15 @@ std::string_view code_name(ErrorCode code) {
       return "internal";
   }
   return "failed";
+}
+
+Error plain_error(std::string message) {
+  return Error{ErrorCode::failed, std::move(message), std::nullopt, false};
+}
+
+Error prefixed(std::string_view prefix, Error inner) {
+  inner.message.insert(0, prefix);
+  return inner;
 }
 
 }  // namespace corvella

@@ -34,4 +34,10 @@ struct Error {
   bool transient = false;
 };
 
+// An error of no particular kind, known only by its text.
+[[nodiscard]] Error plain_error(std::string message);
+
+// `inner` told with `prefix` before its message, its kind, status and flag kept.
+[[nodiscard]] Error prefixed(std::string_view prefix, Error inner);
+
 }  // namespace corvella

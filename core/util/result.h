@@ -14,9 +14,11 @@ struct Failure {
   Error error;
 };
 
-// A failure of no particular kind: only its text is known.
-inline Failure fail(std::string message) {
-  return Failure{Error{ErrorCode::failed, std::move(message), std::nullopt, false}};
+// A new failure of no particular kind: only its text is known. Named apart from fail() so that
+// passing on another result's failure cannot go through its text and lose the kind: that is
+// `fail(x.failure())` or TRY.
+inline Failure fail_text(std::string message) {
+  return Failure{plain_error(std::move(message))};
 }
 
 inline Failure fail(ErrorCode code, std::string message, bool transient = false) {

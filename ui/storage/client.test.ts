@@ -6,7 +6,7 @@ import {
   SessionInvalidatedError,
   type Session,
 } from '../session';
-import { StorageClient } from './client';
+import { ListingError, StorageClient } from './client';
 import { testSession } from '../test-fixtures';
 
 const BASE = 'https://www.example.invalid';
@@ -99,9 +99,11 @@ describe('listFolder', () => {
   it('gives the listing failure for a 500 and leaves the session alone', async () => {
     const { http, client, live, saved } = setup();
     http.on(PROXY, { status: 500, body: 'boom' });
-    await expect(client.listFolder(live, '/Storage')).rejects.toThrow(
-      new Error('Failed to list folder (500)'),
-    );
+    const failure: unknown = await client
+      .listFolder(live, '/Storage')
+      .catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(ListingError);
+    expect(failure).toMatchObject({ message: 'Failed to list folder (500)', status: 500 });
     expect(http.requests).toHaveLength(1);
     expect(saved).toEqual([]);
   });

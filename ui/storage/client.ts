@@ -40,6 +40,17 @@ export type DownloadRequest =
   | { mode: 'direct'; url: string; apiKey: string; serverUrl: string }
   | { mode: 'proxied'; url: string; accessToken: string; serverUrl: string };
 
+/** A listing the backend answered with another status than success; the status says why. */
+export class ListingError extends Error {
+  readonly status: number;
+
+  constructor(status: number) {
+    super(listFailedMessage(status));
+    this.name = 'ListingError';
+    this.status = status;
+  }
+}
+
 type SessionKeeper = Pick<
   SessionExchange,
   'freshSession' | 'forceExchange' | 'applySession' | 'signalInvalidated'
@@ -122,7 +133,7 @@ export class StorageClient {
     const response = await this.storageRequest(live, `dirs?path=${encodeStoragePath(listed)}`, {
       ...(knownDigest === undefined ? {} : { knownDigest }),
     });
-    if (!response.ok) throw new Error(listFailedMessage(response.status));
+    if (!response.ok) throw new ListingError(response.status);
     if (knownDigest !== undefined && response.unchanged && response.digest === knownDigest) {
       return { digest: knownDigest, entries: undefined };
     }

@@ -2,6 +2,7 @@ export {
   createFailedMessage,
   listFailedMessage,
   NOT_A_LIST_MESSAGE,
+  ListingError,
   StorageClient,
   storageProxyBase,
   type DownloadRequest,

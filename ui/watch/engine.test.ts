@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CoreErrorCode, DownloadArgs } from '../platform';
+import { CoreError, type CoreErrorCode, type DownloadArgs } from '../platform';
 import { coreFailure, installFakeCore, type FakeCore, type FakeStore } from '../platform/fake';
 import {
   DEFAULT_SETTINGS,
@@ -8,7 +8,7 @@ import {
   type Session,
   type WatchSettings,
 } from '../session';
-import type { DownloadRequest, RemoteEntry } from '../storage';
+import { ListingError, type DownloadRequest, type RemoteEntry } from '../storage';
 import {
   HEARTBEAT_INTERVAL_MS,
   refusedInFolders,
@@ -482,7 +482,7 @@ describe('failed downloads', () => {
   it('reports a failed listing as a "Watch folder" row and tries again at the next beat', async () => {
     const h = harness();
     await h.engine.start();
-    h.folder.listError = new Error('Failed to list folder (404)');
+    h.folder.listError = new ListingError(404);
     await h.beat();
     h.folder.listError = 'not an error';
     await h.beat();
@@ -989,9 +989,11 @@ describe('catching up with files that arrived while not watching', () => {
 });
 
 describe('while the services cannot be reached', () => {
-  const NO_CONNECT = new Error(
-    'error sending request for url (https://www.example.invalid/web/api/sftpgo-user/dirs?path=%2FStorage%2FInbox): could not connect',
-  );
+  const NO_CONNECT = new CoreError({
+    message:
+      'error sending request for url (https://www.example.invalid/web/api/sftpgo-user/dirs?path=%2FStorage%2FInbox): could not connect',
+    code: 'network',
+  });
 
   it('says so once instead of a row at every poll, and clears it when a listing works', async () => {
     const h = harness([['a.pdf', 1]]);
@@ -999,7 +1001,7 @@ describe('while the services cannot be reached', () => {
     h.folder.listError = NO_CONNECT;
     await h.beat();
     await h.beat();
-    h.folder.listError = new Error('Failed to list folder (503)');
+    h.folder.listError = new ListingError(503);
     await h.beat();
     expect(h.failures).toEqual([]);
     expect(h.outages).toEqual([NO_CONNECT.message, 'Failed to list folder (503)']);

@@ -409,7 +409,9 @@ export class WatchEngine {
     for (const folder of tree.skipped) {
       if (this.#skippedTold.has(folder.path)) continue;
       this.#skippedTold.add(folder.path);
-      this.#callbacks.onFailure(makeFailure(folder.name, folder.path, folder.message, this.#now()));
+      this.#callbacks.onFailure(
+        makeFailure(folder.name, folder.path, folder.message, this.#now(), folder.kind),
+      );
     }
   }
 
@@ -758,7 +760,13 @@ export class WatchEngine {
     }
     const message = error instanceof Error ? error.message : POLL_FAILED;
     this.#callbacks.onFailure(
-      makeFailure(WATCH_FOLDER_ROW, this.settings.watchFolder, message, this.#now()),
+      makeFailure(
+        WATCH_FOLDER_ROW,
+        this.settings.watchFolder,
+        message,
+        this.#now(),
+        failureKindOf(error),
+      ),
     );
   }
 }

@@ -1,9 +1,12 @@
 import { describe, expect, it } from 'vitest';
+import { CoreError } from '../platform';
+import { ListingError } from '../storage';
 import {
   addFailure,
   classifyFailure,
   clearFailureOf,
   extractJsonMessage,
+  failureKindOf,
   makeFailure,
   makeRefusal,
   MAX_FAILURES,
@@ -185,7 +188,7 @@ describe('classifyFailure', () => {
     [
       'listing failure 503',
       'Failed to list folder (503)',
-      undefined,
+      failureKindOf(new ListingError(503)),
       '503',
       'Server temporarily unavailable',
       UNAVAILABLE,
@@ -193,7 +196,7 @@ describe('classifyFailure', () => {
     [
       'listing failure 404',
       'Failed to list folder (404)',
-      undefined,
+      failureKindOf(new ListingError(404)),
       '404',
       'File not found',
       NOT_FOUND,
@@ -380,5 +383,26 @@ describe('the failure list', () => {
     list = addFailure(list, row('/x', 4));
     expect(list.map((f) => f.id)).toEqual(['/x:4', '/x:3']);
     expect(clearFailureOf(list, '/x').map((f) => f.id)).toEqual(['/x:3']);
+  });
+});
+
+describe('what is known of a failure besides its text', () => {
+  it.each<[string, unknown, FailureKind | undefined]>([
+    ['a refused listing', new ListingError(404), { code: 'http_status', status: 404 }],
+    ['a failing backend', new ListingError(503), { code: 'http_status', status: 503 }],
+    [
+      'a download the server refused',
+      new CoreError({
+        message: 'Download failed (403 Forbidden)',
+        code: 'http_status',
+        status: 403,
+      }),
+      { code: 'http_status', status: 403 },
+    ],
+    ['no answer', new CoreError({ message: 'x', code: 'network' }), { code: 'network' }],
+    ['the words of a refused listing alone', new Error('Failed to list folder (404)'), undefined],
+    ['a text', 'Failed to list folder (404)', undefined],
+  ])('%s', (_case, error, kind) => {
+    expect(failureKindOf(error)).toEqual(kind);
   });
 });

@@ -1,5 +1,5 @@
 import { CoreError, type CoreErrorCode } from '../platform';
-import { shownName, type NameRefusal } from '../storage';
+import { ListingError, shownName, type NameRefusal } from '../storage';
 import { refusalText } from './local-path';
 
 /** One row of the failure list. */
@@ -26,7 +26,7 @@ export interface FailureClass {
   explanation: string;
 }
 
-/** What the core said of a failure besides its text. */
+/** What is known of a failure besides its text: the core's kind, or a listing's status. */
 export interface FailureKind {
   code: CoreErrorCode;
   status?: number | undefined;
@@ -169,8 +169,9 @@ export function classifyFailure(message: unknown, kind?: FailureKind): FailureCl
   return { code: null, title: 'Download failed', explanation: text };
 }
 
-/** The kind the core gave a failure, when it came from the core. */
+/** The kind the core gave a failure, or a refused listing's status. */
 export function failureKindOf(error: unknown): FailureKind | undefined {
+  if (error instanceof ListingError) return { code: 'http_status', status: error.status };
   return error instanceof CoreError
     ? { code: error.code, ...(error.status === undefined ? {} : { status: error.status }) }
     : undefined;

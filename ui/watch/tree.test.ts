@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { RemoteEntry } from '../storage';
-import { listTree, relativeFolders, type TreeOptions } from './tree';
+import { ListingError, type RemoteEntry } from '../storage';
+import { listTree, relativeFolders, type SkippedFolder, type TreeOptions } from './tree';
 
 const ROOT = '/Storage/In';
 
@@ -105,16 +105,31 @@ describe('listing the tree below the watch folder', () => {
     expect(counter.mostInFlight()).toBe(4);
   });
 
-  it.each([
-    ['names it', 'Failed to list folder (403)', 1],
-    ['says nothing of one removed meanwhile', 'Failed to list folder (404)', 0],
-  ])('goes on past a subfolder that cannot be listed and %s', async (_case, message, told) => {
-    const { list } = lister(treeOf(['a/1.pdf', 'b/2.pdf']), {
-      [`${ROOT}/a`]: new Error(message),
-    });
+  it.each<[string, Error, SkippedFolder[]]>([
+    [
+      'names it with its status',
+      new ListingError(403),
+      [
+        {
+          name: 'a',
+          path: `${ROOT}/a`,
+          message: 'Failed to list folder (403)',
+          kind: { code: 'http_status', status: 403 },
+        },
+      ],
+    ],
+    ['says nothing of one removed meanwhile', new ListingError(404), []],
+    // The status decides, not the words.
+    [
+      'names one whose text only reads like a removed one',
+      new Error('Failed to list folder (404)'),
+      [{ name: 'a', path: `${ROOT}/a`, message: 'Failed to list folder (404)' }],
+    ],
+  ])('goes on past a subfolder that cannot be listed and %s', async (_case, failure, skipped) => {
+    const { list } = lister(treeOf(['a/1.pdf', 'b/2.pdf']), { [`${ROOT}/a`]: failure });
     const tree = await listTree(list, ROOT);
     expect(tree.files.map((file) => relative(file.path))).toEqual(['b/2.pdf']);
-    expect(tree.skipped).toEqual(told === 0 ? [] : [{ name: 'a', path: `${ROOT}/a`, message }]);
+    expect(tree.skipped).toEqual(skipped);
   });
 
   it.each([

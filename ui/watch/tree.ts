@@ -1,4 +1,5 @@
-import { folderNameProblem, isFolderEntry, type RemoteEntry } from '../storage';
+import { folderNameProblem, isFolderEntry, ListingError, type RemoteEntry } from '../storage';
+import { failureKindOf, type FailureKind } from './failures';
 
 /** Levels of subfolders below the watch folder that are watched. */
 export const MAX_SUBFOLDER_DEPTH = 8;
@@ -14,6 +15,8 @@ export interface SkippedFolder {
   name: string;
   path: string;
   message: string;
+  /** What is known of the failure besides its text, when it has a kind. */
+  kind?: FailureKind;
 }
 
 export interface TreeListing {
@@ -35,8 +38,6 @@ export interface TreeOptions {
 export function unsafeFolderMessage(name: string, problem: string): string {
   return `Unsafe folder name: ${name} (${problem})`;
 }
-
-const GONE = /^Failed to list folder \(404\)$/;
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -77,9 +78,15 @@ export async function listTree(
           // The watch folder itself, and any failure that concerns every folder, end the poll.
           if (folder.depth === 0 || isFatal(error)) throw error;
           // Removed between the listing of its parent and its own: nothing to say.
-          if (GONE.test(messageOf(error))) continue;
+          if (error instanceof ListingError && error.status === 404) continue;
           const name = folder.path.slice(folder.path.lastIndexOf('/') + 1);
-          result.skipped.push({ name, path: folder.path, message: messageOf(error) });
+          const kind = failureKindOf(error);
+          result.skipped.push({
+            name,
+            path: folder.path,
+            message: messageOf(error),
+            ...(kind === undefined ? {} : { kind }),
+          });
         }
       }
     };

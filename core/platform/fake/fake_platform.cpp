@@ -7,7 +7,7 @@
 namespace corvella::platform {
 
 Status FakePlatform::create_window(const WindowSettings& settings) {
-  if (settings.label == failing_window) return fail("cannot create window " + settings.label);
+  if (settings.label == failing_window) return fail_text("cannot create window " + settings.label);
   windows_created.push_back(settings);
   open_windows_.push_back(settings.label);
   // A fake title bar, so that inner and outer sizes differ as they do on a desktop.
@@ -49,7 +49,7 @@ void FakePlatform::post_to_main(std::function<void()> task) {
 Result<int> FakePlatform::run_process(const std::string& program, const std::vector<std::string>& args) {
   processes_run.push_back({program, args});
   auto outcome = process_outcomes.find(program);
-  if (outcome == process_outcomes.end()) return fail("No such file or directory (os error 2)");
+  if (outcome == process_outcomes.end()) return fail_text("No such file or directory (os error 2)");
   return outcome->second;
 }
 
@@ -166,76 +166,85 @@ void FakePlatform::close_window(std::string_view label) {
 
 namespace {
 Failure no_window(std::string_view label) {
-  return fail("no window labelled " + std::string(label));
+  return fail_text("no window labelled " + std::string(label));
 }
 }  // namespace
 
-Result<Size> FakePlatform::window_inner_size(std::string_view label) const {
+FakePlatform::WindowState* FakePlatform::state_of(std::string_view label) {
   auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  return it->second.inner;
+  return has_window(label) && it != window_states.end() ? &it->second : nullptr;
+}
+
+const FakePlatform::WindowState* FakePlatform::state_of(std::string_view label) const {
+  auto it = window_states.find(label);
+  return has_window(label) && it != window_states.end() ? &it->second : nullptr;
+}
+
+Result<Size> FakePlatform::window_inner_size(std::string_view label) const {
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  return state->inner;
 }
 
 Result<Size> FakePlatform::window_outer_size(std::string_view label) const {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  return it->second.outer;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  return state->outer;
 }
 
 Status FakePlatform::set_window_size(std::string_view label, Size size) {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  const Size frame{it->second.outer.width - it->second.inner.width,
-                   it->second.outer.height - it->second.inner.height};
-  it->second.inner = size;
-  it->second.outer = {size.width + frame.width, size.height + frame.height};
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  const Size frame{state->outer.width - state->inner.width, state->outer.height - state->inner.height};
+  state->inner = size;
+  state->outer = {size.width + frame.width, size.height + frame.height};
   return {};
 }
 
 Result<bool> FakePlatform::window_is_maximized(std::string_view label) const {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  return it->second.maximized;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  return state->maximized;
 }
 
 Status FakePlatform::unmaximize_window(std::string_view label) {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  it->second.maximized = false;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  state->maximized = false;
   return {};
 }
 
 Status FakePlatform::show_window(std::string_view label) {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  it->second.visible = true;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  state->visible = true;
   return {};
 }
 
 Status FakePlatform::hide_window(std::string_view label) {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  it->second.visible = false;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  state->visible = false;
   return {};
 }
 
 Status FakePlatform::focus_window(std::string_view label) {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  ++it->second.focus_requests;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  ++state->focus_requests;
   return {};
 }
 
 Result<Point> FakePlatform::window_position(std::string_view label) const {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  return it->second.position;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  return state->position;
 }
 
 Status FakePlatform::move_window(std::string_view label, Point position) {
-  auto it = window_states.find(label);
-  if (!has_window(label) || it == window_states.end()) return no_window(label);
-  it->second.position = position;
+  auto* state = state_of(label);
+  if (state == nullptr) return no_window(label);
+  state->position = position;
   return {};
 }
 
@@ -367,7 +376,7 @@ Result<Image> FakePlatform::decode_png(std::span<const std::uint8_t> bytes) cons
   static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 24 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()) ||
       !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
-    return fail("not a PNG image");
+    return fail_text("not a PNG image");
   }
   auto big_endian = [&](std::size_t at) {
     return static_cast<int>((std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
@@ -379,27 +388,27 @@ Result<Image> FakePlatform::decode_png(std::span<const std::uint8_t> bytes) cons
 }
 
 Status FakePlatform::create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) {
-  if (tray) return fail("a tray icon " + tray->id + " already exists");
+  if (tray) return fail_text("a tray icon " + tray->id + " already exists");
   tray = settings;
   tray_handlers = std::move(handlers);
   return {};
 }
 
 Status FakePlatform::set_tray_menu(std::string_view id, const Menu& menu) {
-  if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+  if (!has_tray_icon(id)) return fail_text("no tray icon " + std::string(id));
   if (tray_menu_failure) return fail(*tray_menu_failure);
   tray->menu = menu;
   return {};
 }
 
 Status FakePlatform::set_tray_tooltip(std::string_view id, const std::string& tooltip) {
-  if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+  if (!has_tray_icon(id)) return fail_text("no tray icon " + std::string(id));
   tray->tooltip = tooltip;
   return {};
 }
 
 Status FakePlatform::set_tray_icon(std::string_view id, const std::string& icon_name, const Image& image) {
-  if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+  if (!has_tray_icon(id)) return fail_text("no tray icon " + std::string(id));
   tray->icon_name = icon_name;
   tray->image = image;
   return {};

@@ -148,9 +148,9 @@ class FakePlatform final : public Platform {
     std::string url;
   };
   std::vector<Navigation> navigations;
-  std::vector<std::string> site_data_clears;     // labels, in order
-  std::optional<std::string> site_data_failure;  // clear_site_data fails with it
-  std::optional<std::string> navigate_failure;   // navigate_window fails with it
+  std::vector<std::string> site_data_clears;  // labels, in order
+  std::optional<Error> site_data_failure;     // clear_site_data fails with it
+  std::optional<Error> navigate_failure;      // navigate_window fails with it
   struct Evaluation {
     std::string label;
     std::string script;
@@ -184,19 +184,19 @@ class FakePlatform final : public Platform {
     std::function<void()> on_clicked;
   };
   std::vector<Notification> notifications;
-  std::optional<std::string> notification_failure;
+  std::optional<Error> notification_failure;
   std::vector<std::string> sounds_played;  // event ids
-  std::optional<std::string> sound_failure;
+  std::optional<Error> sound_failure;
   std::vector<std::string> opened_paths;  // open_local_path
   std::vector<std::string> shown_paths;   // show_in_folder
 
-  std::optional<std::string> secret;          // the credential store's one item
-  std::optional<std::string> secret_failure;  // every credential operation fails with it
+  std::optional<std::string> secret;    // the credential store's one item
+  std::optional<Error> secret_failure;  // every credential operation fails with it
 
   std::optional<TrayIconSettings> tray;  // the live tray icon: its image, tooltip and menu
   TrayHandlers tray_handlers;
-  std::optional<std::string> png_failure;        // decode_png fails with it
-  std::optional<std::string> tray_menu_failure;  // set_tray_menu fails with it
+  std::optional<Error> png_failure;        // decode_png fails with it
+  std::optional<Error> tray_menu_failure;  // set_tray_menu fails with it
   void remove_tray() { tray.reset(); }
   bool tray_host = false;  // a panel that shows tray icons
 
@@ -204,6 +204,10 @@ class FakePlatform final : public Platform {
   [[nodiscard]] const ResourceProvider& resources() const { return resource_provider_; }
 
  private:
+  // The state of an open window, or null: every window call starts with it.
+  WindowState* state_of(std::string_view label);
+  [[nodiscard]] const WindowState* state_of(std::string_view label) const;
+
   std::thread::id main_thread_ = std::this_thread::get_id();
   CallHandler call_handler_;
   ResourceProvider resource_provider_;

@@ -72,7 +72,7 @@ void GtkPlatform::handle_message(WindowRecord& record, JSCValue* value, WebKitSc
   };
 
   if (!jsc_value_is_string(value) || !call_handler_) {
-    answer(fail("malformed call"));
+    answer(fail_text("malformed call"));
     return;
   }
   // The relay's own envelope: the sender as its private world saw it, the name, and the arguments
@@ -82,7 +82,7 @@ void GtkPlatform::handle_message(WindowRecord& record, JSCValue* value, WebKitSc
   if (!message.is_object() || !message.contains("name") || !message["name"].is_string() ||
       !message.contains("args") || !message["args"].is_string() || !message.contains("origin") ||
       !message["origin"].is_string() || !message.contains("topFrame") || !message["topFrame"].is_boolean()) {
-    answer(fail("malformed call"));
+    answer(fail_text("malformed call"));
     return;
   }
   // The view's address at the moment of the call: a window navigated elsewhere loses its access.

@@ -36,7 +36,7 @@ Status open_with_default_app(const std::string& path) {
   if (uri == nullptr || !g_app_info_launch_default_for_uri(uri.get(), nullptr, &error)) {
     std::string message = error != nullptr ? error->message : "cannot open " + path;
     g_clear_error(&error);
-    return fail(message);
+    return fail_text(message);
   }
   return {};
 }
@@ -103,7 +103,7 @@ DesktopNotifier::~DesktopNotifier() {
 }
 
 Status DesktopNotifier::show(const NotificationRequest& request, std::function<void()> on_clicked) {
-  if (!notify_is_initted() && !notify_init(app_name_.c_str())) return fail("cannot start libnotify");
+  if (!notify_is_initted() && !notify_init(app_name_.c_str())) return fail_text("cannot start libnotify");
   // The installed icon by name; the built-in image where the program is not installed.
   const bool themed = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), identifier_.c_str()) != FALSE;
   auto shown = std::make_unique<Shown>();
@@ -134,7 +134,7 @@ Status DesktopNotifier::show(const NotificationRequest& request, std::function<v
     std::string message = error != nullptr ? error->message : "the notification was not shown";
     g_clear_error(&error);
     g_signal_handlers_disconnect_by_data(notification, shown.get());
-    return fail(std::move(message));
+    return fail_text(std::move(message));
   }
   shown_.push_back(std::move(shown));
   return {};

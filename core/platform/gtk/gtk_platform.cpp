@@ -32,7 +32,7 @@ Status GtkPlatform::init() {
   auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-  if (!context_) return fail("cannot create the web context");
+  if (!context_) return fail_text("cannot create the web context");
   use_desktop_languages(context_.get());
 
   webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, &GtkPlatform::on_scheme_request, this,
@@ -63,13 +63,13 @@ Status GtkPlatform::init() {
 }
 
 Status GtkPlatform::create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) {
-  if (tray_) return fail("a tray icon " + tray_->id() + " already exists");
+  if (tray_) return fail_text("a tray icon " + tray_->id() + " already exists");
   // The bus path of the item is made of its id, which may hold no dots.
   std::string app_id = options_.identifier;
   std::replace(app_id.begin(), app_id.end(), '.', '-');
   const std::string icon_dir = std::string(g_get_user_runtime_dir()) + "/" + options_.identifier;
   auto tray = GtkTray::create(settings, std::move(handlers), app_id, icon_dir);
-  if (!tray.ok()) return fail(tray.error());
+  if (!tray.ok()) return fail(tray.failure());
   tray_ = std::move(tray.value());
   return {};
 }
@@ -124,9 +124,9 @@ Result<std::shared_ptr<Platform>> create_gtk_platform(const GtkPlatformOptions& 
   // main has taken the user's locale, all but the numbers: the toolkit would take those too.
   gtk_disable_setlocale();
   // No arguments reach GTK: the program reads none of its own, and neither does the toolkit.
-  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  if (!gtk_init_check(nullptr, nullptr)) return fail_text("cannot open the display");
   auto platform = std::make_shared<GtkPlatform>(options);
-  if (auto ready = platform->init(); !ready) return fail(ready.error());
+  if (auto ready = platform->init(); !ready) return fail(ready.failure());
   return std::shared_ptr<Platform>(std::move(platform));
 }
 

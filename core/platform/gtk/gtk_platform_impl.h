@@ -199,15 +199,15 @@ class GtkPlatform final : public Platform {
   Status create_tray_icon(const TrayIconSettings& settings, TrayHandlers handlers) override;
   [[nodiscard]] bool has_tray_icon(std::string_view id) const override { return tray_ && tray_->id() == id; }
   Status set_tray_menu(std::string_view id, const Menu& menu) override {
-    if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+    if (!has_tray_icon(id)) return fail_text("no tray icon " + std::string(id));
     return tray_->set_menu(menu);
   }
   Status set_tray_tooltip(std::string_view id, const std::string& tooltip) override {
-    if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+    if (!has_tray_icon(id)) return fail_text("no tray icon " + std::string(id));
     return tray_->set_tooltip(tooltip);
   }
   Status set_tray_icon(std::string_view id, const std::string& icon_name, const Image& image) override {
-    if (!has_tray_icon(id)) return fail("no tray icon " + std::string(id));
+    if (!has_tray_icon(id)) return fail_text("no tray icon " + std::string(id));
     return tray_->set_icon(icon_name, image);
   }
   [[nodiscard]] bool tray_host_present() const override { return tray_host_->present(); }
@@ -232,7 +232,7 @@ class GtkPlatform final : public Platform {
     return it == windows_.end() ? nullptr : it->second->view;
   }
   static Failure no_window(std::string_view label) {
-    return fail("no window labelled " + std::string(label));
+    return fail_text("no window labelled " + std::string(label));
   }
   template <class Operation>
   Status with_window(std::string_view label, Operation operation) {

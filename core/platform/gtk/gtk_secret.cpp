@@ -44,7 +44,7 @@ void SecretItem::read(SecretAnswer answer) const {
         auto callback = unbox<SecretAnswer>(data);
         GError* error = nullptr;
         gchar* secret = secret_password_lookup_finish(result, &error);
-        if (error != nullptr) return (*callback)(fail(take_message(error)));
+        if (error != nullptr) return (*callback)(fail_text(take_message(error)));
         if (secret == nullptr) return (*callback)(std::optional<std::string>{});
         std::string text(secret);
         secret_password_free(secret);  // wipes the copy libsecret made
@@ -59,7 +59,7 @@ void SecretItem::write(const std::string& secret, SecretDone done) const {
       [](GObject*, GAsyncResult* result, gpointer data) {
         auto callback = unbox<SecretDone>(data);
         GError* error = nullptr;
-        if (!secret_password_store_finish(result, &error)) return (*callback)(fail(take_message(error)));
+        if (!secret_password_store_finish(result, &error)) return (*callback)(fail_text(take_message(error)));
         (*callback)({});
       },
       box(std::move(done)), kAttribute, kItemName, nullptr);
@@ -73,7 +73,7 @@ void SecretItem::remove(SecretDone done) const {
         GError* error = nullptr;
         // FALSE without an error only means there was nothing to remove.
         secret_password_clear_finish(result, &error);
-        if (error != nullptr) return (*callback)(fail(take_message(error)));
+        if (error != nullptr) return (*callback)(fail_text(take_message(error)));
         (*callback)({});
       },
       box(std::move(done)), kAttribute, kItemName, nullptr);

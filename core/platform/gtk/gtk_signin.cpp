@@ -62,7 +62,7 @@ void evaluate_for_json(WebKitWebView* view, const std::string& script, ScriptAns
         if (value == nullptr) {
           std::string message = error != nullptr ? error->message : "script evaluation failed";
           if (error != nullptr) g_error_free(error);
-          (*reply)(fail(std::move(message)));
+          (*reply)(fail_text(std::move(message)));
           return;
         }
         auto owned = adopt(value);

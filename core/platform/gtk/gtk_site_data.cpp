@@ -32,7 +32,7 @@ void clear_site_data(WebKitWebView* view, Done done) {
             FALSE) {
           std::string message = error != nullptr ? error->message : "the web engine could not clear its data";
           if (error != nullptr) g_error_free(error);
-          (*reply)(fail(std::move(message)));
+          (*reply)(fail_text(std::move(message)));
           return;
         }
         (*reply)({});

@@ -17,11 +17,11 @@ EventSounds::~EventSounds() {
 Status EventSounds::play(const std::string& event_id) {
   std::lock_guard guard(lock_);
   const auto now = std::chrono::steady_clock::now();
-  if (now < quiet_until_) return fail(last_error_);
+  if (now < quiet_until_) return fail_text(last_error_);
   auto failed = [&](int code) -> Status {
     last_error_ = ca_strerror(code);
     quiet_until_ = now + std::chrono::minutes(1);
-    return fail(last_error_);
+    return fail_text(last_error_);
   };
   if (context_ == nullptr) {
     if (int made = ca_context_create(&context_); made != CA_SUCCESS) {

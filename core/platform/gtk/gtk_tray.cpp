@@ -88,10 +88,10 @@ struct GtkTray::Impl {
     if (file_name.ends_with(kSymbolicSuffix)) file_name.resize(file_name.size() - kSymbolicSuffix.size());
     const std::string file = icon_dir + "/" + file_name + ".png";
     auto pixbuf = to_pixbuf(image);
-    if (!pixbuf) return fail("cannot use the tray image");
+    if (!pixbuf) return fail_text("cannot use the tray image");
     GError* error = nullptr;
     if (!gdk_pixbuf_save(pixbuf.get(), file.c_str(), "png", &error, nullptr)) {
-      return fail(take_message(error, "cannot write the tray image"));
+      return fail_text(take_message(error, "cannot write the tray image"));
     }
     return file_name;
   }
@@ -129,11 +129,11 @@ GtkTray::~GtkTray() {
 
 Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSettings& settings, TrayHandlers handlers,
                                                  const std::string& app_id, const std::string& icon_dir) {
-  if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail("cannot create " + icon_dir);
+  if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) return fail_text("cannot create " + icon_dir);
   auto impl = std::make_unique<Impl>();
   impl->icon_dir = icon_dir;
   auto icon = impl->resolve(settings.icon_name, settings.image);
-  if (!icon.ok()) return fail(icon.error());
+  if (!icon.ok()) return fail(icon.failure());
   impl->icon_name = icon.value();
   impl->handlers = std::move(handlers);
   // Without a tray host the library falls back to a status icon and looks for this folder in the
@@ -141,7 +141,7 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(const TrayIconSettings& setting
   add_icon_search_path(icon_dir);
   impl->indicator = adopt(app_indicator_new_with_path(
       app_id.c_str(), impl->icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str()));
-  if (!impl->indicator) return fail("cannot create the tray icon");
+  if (!impl->indicator) return fail_text("cannot create the tray icon");
   // Template images are a macOS notion; panels here draw the image as it is.
   impl->menu = GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
   impl->fill(settings.menu);
@@ -165,7 +165,7 @@ Status GtkTray::set_tooltip(const std::string& tooltip) {
 
 Status GtkTray::set_icon(const std::string& icon_name, const Image& image) {
   auto icon = impl_->resolve(icon_name, image);
-  if (!icon.ok()) return fail(icon.error());
+  if (!icon.ok()) return fail(icon.failure());
   if (icon.value() == impl_->icon_name) return {};
   impl_->icon_name = icon.value();
   app_indicator_set_icon_full(impl_->indicator.get(), impl_->icon_name.c_str(),
@@ -234,18 +234,18 @@ void TrayHostWatch::on_vanished(GDBusConnection*, const gchar*, gpointer self) {
 Result<Image> decode_png_image(std::span<const std::uint8_t> bytes) {
   GError* error = nullptr;
   auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", &error));
-  if (!loader) return fail(take_message(error, "no PNG decoder"));
+  if (!loader) return fail_text(take_message(error, "no PNG decoder"));
   const gboolean written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
   // A loader must be closed in every case; after a failed write its error only repeats the first.
   GError* close_error = nullptr;
   const gboolean closed = gdk_pixbuf_loader_close(loader.get(), &close_error);
   if (!written) {
     g_clear_error(&close_error);
-    return fail(take_message(error, "cannot decode the PNG image"));
+    return fail_text(take_message(error, "cannot decode the PNG image"));
   }
-  if (!closed) return fail(take_message(close_error, "cannot decode the PNG image"));
+  if (!closed) return fail_text(take_message(close_error, "cannot decode the PNG image"));
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
-  if (decoded == nullptr) return fail("cannot decode the PNG image");
+  if (decoded == nullptr) return fail_text("cannot decode the PNG image");
   auto rgba = adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   Image image{gdk_pixbuf_get_width(rgba.get()), gdk_pixbuf_get_height(rgba.get()), {}};
   const int stride = gdk_pixbuf_get_rowstride(rgba.get());

@@ -28,7 +28,7 @@ std::optional<WindowKey> window_key(const GdkEventKey* event) {
 }  // namespace
 
 Status GtkPlatform::create_window(const WindowSettings& settings) {
-  if (has_window(settings.label)) return fail("a window labelled " + settings.label + " already exists");
+  if (has_window(settings.label)) return fail_text("a window labelled " + settings.label + " already exists");
   auto record = std::make_unique<WindowRecord>();
   record->label = settings.label;
   record->bridge = settings.bridge;
@@ -67,7 +67,7 @@ Status GtkPlatform::make_view(const WindowSettings& settings, WindowRecord& reco
       "is-controlled-by-automation", options_.automation && settings.bridge ? TRUE : FALSE,
       nullptr));
   // clang-format on
-  if (record.view == nullptr) return fail("cannot create the web view of window " + settings.label);
+  if (record.view == nullptr) return fail_text("cannot create the web view of window " + settings.label);
   if (settings.bridge && !options_.automation) {
     // The program's own page is small and still. Drawn without the GPU compositor its web process
     // holds about 45 MiB less, and the first screen shows sooner. Under WebDriver the engine keeps
@@ -86,7 +86,7 @@ Status GtkPlatform::make_view(const WindowSettings& settings, WindowRecord& reco
 
 Status GtkPlatform::make_toplevel(const WindowSettings& settings, WindowRecord& record) {
   record.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (record.window == nullptr) return fail("cannot create window " + settings.label);
+  if (record.window == nullptr) return fail_text("cannot create window " + settings.label);
   auto* window = GTK_WINDOW(record.window);
   gtk_window_set_title(window, settings.title.c_str());
   gtk_window_set_default_size(window, settings.size.width, settings.size.height);

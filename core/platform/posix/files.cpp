@@ -24,7 +24,7 @@ namespace corvella::platform {
 
 namespace {
 Failure os_failure(int code) {
-  return fail(system_error_text(code));
+  return fail_text(system_error_text(code));
 }
 
 constexpr const char* kWrittenAttribute = "user.corvella.written";
@@ -342,7 +342,7 @@ Result<Folder> Folder::walk(const std::string& path, const std::string& own_root
       const bool link = !follow && ::fstatat(folder.fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISLNK(info.st_mode);
       folder.remove_created_if_empty();
-      if (link) return fail("Not following the symbolic link at " + walked);
+      if (link) return fail_text("Not following the symbolic link at " + walked);
       // As mkdir would say it: a file in place of the folder itself exists, one on the way is
       // not a folder.
       return os_failure(error == ENOTDIR && last ? EEXIST : error);
@@ -481,7 +481,7 @@ Result<OutputFile> Folder::open_to_continue(const std::string& name, std::uint64
   if (::fstat(fd, &info) != 0) return os_failure(errno);
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size ||
       ::lseek(fd, 0, SEEK_END) < 0) {
-    return fail("the partial file is not as it was left");
+    return fail_text("the partial file is not as it was left");
   }
   // The mark's hash covers the whole file, so the part already there is read once more.
   std::vector<char> buffer(1 << 20);

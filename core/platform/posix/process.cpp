@@ -43,7 +43,7 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
   const mode_t own = user ? ::umask(static_cast<mode_t>(*user)) : 0;
   const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (user) ::umask(own);
-  if (error != 0) return fail(system_error_text(error));
+  if (error != 0) return fail_text(system_error_text(error));
   return pid;
 }
 
@@ -59,13 +59,13 @@ int wait_for(pid_t pid) {
 
 Result<int> run_process_and_wait(const std::string& program, const std::vector<std::string>& args) {
   auto pid = spawn(program, args);
-  if (!pid) return fail(pid.error());
+  if (!pid) return fail(pid.failure());
   return wait_for(pid.value());
 }
 
 Status spawn_detached(const std::string& program, const std::vector<std::string>& args) {
   auto pid = spawn(program, args);
-  if (!pid) return fail(pid.error());
+  if (!pid) return fail(pid.failure());
   // Collect the child when it ends, so no zombie lingers for the life of the program.
   std::thread([pid = pid.value()] { (void)wait_for(pid); }).detach();
   return {};

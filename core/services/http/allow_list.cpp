@@ -33,10 +33,10 @@ bool matches(const net::Url& url, std::string_view pattern) {
 
 Status check_request_allowed(std::string_view url_text, std::span<const std::string_view> patterns) {
   auto url = net::parse_url(url_text);
-  const auto refused = fail("url not allowed on the configured scope: " + std::string(url_text));
+  const auto refused = fail_text("url not allowed on the configured scope: " + std::string(url_text));
   if (!url) return refused;
   if (url->scheme() != "http" && url->scheme() != "https")
-    return fail("scheme " + url->scheme() + " not supported");
+    return fail_text("scheme " + url->scheme() + " not supported");
   if (url->scheme() != "https" || url->has_credentials()) return refused;
   for (const auto pattern : patterns) {
     if (matches(*url, pattern)) return {};

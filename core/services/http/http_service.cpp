@@ -109,19 +109,19 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
       "http.fetch", bridge::RunsOn::worker_pool,
       [config, allow_list, in_flight](const bridge::Args& args) -> Result<bridge::Job> {
         auto url = args.required_string("url");
-        if (!url) return fail(url.error());
+        if (!url) return fail(url.failure());
         auto method = args.optional_string("method");
-        if (!method) return fail(method.error());
+        if (!method) return fail(method.failure());
         auto headers = read_headers(args);
-        if (!headers) return fail(headers.error());
+        if (!headers) return fail(headers.failure());
         auto body = args.optional_string("body");
-        if (!body) return fail(body.error());
+        if (!body) return fail(body.failure());
         auto id = args.optional_string("requestId");
-        if (!id) return fail(id.error());
+        if (!id) return fail(id.failure());
         auto known_digest = args.optional_string("knownDigest");
-        if (!known_digest) return fail(known_digest.error());
+        if (!known_digest) return fail(known_digest.failure());
         if (auto allowed = check_request_allowed(url.value(), allow_list); !allowed)
-          return fail(allowed.error());
+          return fail(allowed.failure());
 
         net::HttpRequest request;
         request.method = method.value().value_or("GET");
@@ -141,7 +141,10 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
           const auto failure = net::perform(config, request, sink);
           in_flight->remove(request_id, request.cancelled);
           if (failure) {
-            reply.error(failure->description);
+            // Told apart so that the page can wait for the network rather than blame the request.
+            reply.error(failure->unanswered
+                            ? Error{ErrorCode::network, failure->description, std::nullopt, true}
+                            : plain_error(failure->description));
             return;
           }
           const auto& head = sink.head();
@@ -164,7 +167,7 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
       }});
   registry.add_simple("http.cancel", [in_flight](const bridge::Args& args) -> Result<bridge::Json> {
     auto id = args.required_string("requestId");
-    if (!id) return fail(id.error());
+    if (!id) return fail(id.failure());
     in_flight->cancel(id.value());
     return bridge::Json(nullptr);
   });

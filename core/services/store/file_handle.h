@@ -12,7 +12,7 @@
 namespace corvella::services {
 
 inline Failure os_failure(int code) {
-  return fail(platform::system_error_text(code));
+  return fail_text(platform::system_error_text(code));
 }
 
 // An open file descriptor of the store's own files.

@@ -42,19 +42,19 @@ Result<std::uint64_t> append_journal_line(const std::string& path, std::string_v
   if (!written) {
     // Whatever part of the record reached the file would join the next record's line.
     if (::ftruncate(fd.get(), static_cast<off_t>(before)) == 0) (void)::fdatasync(fd.get());
-    return fail(written.error());
+    return fail(written.failure());
   }
   platform::trace_durability("fsync " + std::filesystem::path(path).filename().string());
-  if (auto closed = fd.close(); !closed) return fail(closed.error());
+  if (auto closed = fd.close(); !closed) return fail(closed.failure());
   if (created) {
-    if (auto synced = platform::sync_folder(folder_of(path)); !synced) return fail(synced.error());
+    if (auto synced = platform::sync_folder(folder_of(path)); !synced) return fail(synced.failure());
   }
   return before + record.size();
 }
 
 Result<std::vector<std::string>> read_journal_lines(const std::string& path) {
   auto text = read_whole_file(path);
-  if (!text.ok()) return fail(text.error());
+  if (!text.ok()) return fail(text.failure());
   std::vector<std::string> lines;
   if (!text.value().has_value()) return lines;
   std::string_view rest = *text.value();

@@ -36,7 +36,7 @@ void apply_member(Document& doc, const std::string& key, const std::string& memb
 Result<KeyValueStore::Opened> KeyValueStore::read(const std::string& name) {
   auto opened = read_file(name);
   if (!opened.ok()) return opened;
-  if (auto replayed = replay_journal(name); !replayed) return fail(replayed.error());
+  if (auto replayed = replay_journal(name); !replayed) return fail(replayed.failure());
   return opened;
 }
 
@@ -44,7 +44,7 @@ Status KeyValueStore::replay_journal(const std::string& name) {
   const std::string path = journal_path(name);
   if (!platform::file_exists(path)) return {};
   auto lines = read_journal_lines(path);
-  if (!lines.ok()) return fail(lines.error());
+  if (!lines.ok()) return fail(lines.failure());
   Document& doc = documents_.at(name);
   for (const auto& line : lines.value()) {
     auto record = parse_document(line);
@@ -65,10 +65,10 @@ Status KeyValueStore::replay_journal(const std::string& name) {
 
 Result<KeyValueStore::Opened> KeyValueStore::read_file(const std::string& name) {
   // An empty folder would turn the name into a path at the root of the file system.
-  if (folder_.empty()) return fail("the per-user data folder is unknown");
+  if (folder_.empty()) return fail_text("the per-user data folder is unknown");
   const std::string path = file_path(name);
   auto text = read_whole_file(path);
-  if (!text.ok()) return fail(text.error());
+  if (!text.ok()) return fail(text.failure());
   if (!text.value().has_value()) {
     documents_[name] = Document::object();
     return Opened{false};
@@ -80,7 +80,7 @@ Result<KeyValueStore::Opened> KeyValueStore::read_file(const std::string& name) 
   }
   // Starting empty over the damaged file would lose it at the next save; keep it for the user.
   auto aside = set_file_aside(path);
-  if (!aside.ok()) return fail(aside.error());
+  if (!aside.ok()) return fail(aside.failure());
   std::fprintf(stderr, "[store] %s was damaged and was kept as %s\n", name.c_str(), aside.value().c_str());
   documents_[name] = Document::object();
   return Opened{true};
@@ -109,13 +109,13 @@ Result<KeyValueStore::Opened> KeyValueStore::reload(const std::string& name) {
 
 Result<KeyValueStore::Document*> KeyValueStore::document(const std::string& name) {
   if (auto it = documents_.find(name); it != documents_.end()) return &it->second;
-  if (auto opened = read(name); !opened.ok()) return fail(opened.error());
+  if (auto opened = read(name); !opened.ok()) return fail(opened.failure());
   return &documents_.at(name);
 }
 
 Status KeyValueStore::save(const std::string& name) {
   auto doc = document(name);
-  if (!doc.ok()) return fail(doc.error());
+  if (!doc.ok()) return fail(doc.failure());
   const std::string text = (*doc)->dump(2, ' ', false, Document::error_handler_t::replace) + "\n";
   if (auto written = write_file_atomically(file_path(name), text, hooks_); !written) return written;
   // The file now holds every change of the journal. A crash before the journal is gone replays
@@ -126,11 +126,11 @@ Status KeyValueStore::save(const std::string& name) {
 Status KeyValueStore::set_member(const std::string& name, const std::string& key, const std::string& member,
                                  const Document& value) {
   auto doc = document(name);
-  if (!doc.ok()) return fail(doc.error());
+  if (!doc.ok()) return fail(doc.failure());
   const std::string record =
       Document::array({key, member, value}).dump(-1, ' ', false, Document::error_handler_t::replace);
   auto size = append_journal_line(journal_path(name), record);
-  if (!size.ok()) return fail(size.error());
+  if (!size.ok()) return fail(size.failure());
   apply_member(**doc, key, member, value);
   if (size.value() >= kJournalFoldBytes) return save(name);
   return {};

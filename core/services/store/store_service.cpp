@@ -42,11 +42,11 @@ void add_document_row(bridge::CommandRegistry& registry, std::string name,
                       const std::shared_ptr<KeyValueStore>& store, DocumentOp op) {
   registry.add_simple(std::move(name), [store, op = std::move(op)](const Args& args) -> Result<Json> {
     auto path = read_path(args);
-    if (!path.ok()) return fail(path.error());
+    if (!path.ok()) return fail(path.failure());
     auto change = op(args);
-    if (!change.ok()) return fail(change.error());
+    if (!change.ok()) return fail(change.failure());
     auto doc = store->document(path.value());
-    if (!doc.ok()) return fail(doc.error());
+    if (!doc.ok()) return fail(doc.failure());
     return change.value()(*doc.value());
   });
 }
@@ -61,22 +61,22 @@ DocumentOp without_args(DocumentChange change) {
 void register_store_service(bridge::CommandRegistry& registry, const std::shared_ptr<KeyValueStore>& store) {
   registry.add_simple("store.load", [store](const Args& args) -> Result<Json> {
     auto path = read_path(args);
-    if (!path.ok()) return fail(path.error());
+    if (!path.ok()) return fail(path.failure());
     auto opened = store->open(path.value());
-    if (!opened.ok()) return fail(opened.error());
+    if (!opened.ok()) return fail(opened.failure());
     return opened_answer(opened.value());
   });
   registry.add_simple("store.reload", [store](const Args& args) -> Result<Json> {
     auto path = read_path(args);
-    if (!path.ok()) return fail(path.error());
+    if (!path.ok()) return fail(path.failure());
     auto opened = store->reload(path.value());
-    if (!opened.ok()) return fail(opened.error());
+    if (!opened.ok()) return fail(opened.failure());
     return opened_answer(opened.value());
   });
   registry.add_simple("store.save", [store](const Args& args) -> Result<Json> {
     auto path = read_path(args);
-    if (!path.ok()) return fail(path.error());
-    if (auto saved = store->save(path.value()); !saved) return fail(saved.error());
+    if (!path.ok()) return fail(path.failure());
+    if (auto saved = store->save(path.value()); !saved) return fail(saved.failure());
     return Json(nullptr);
   });
 
@@ -84,22 +84,22 @@ void register_store_service(bridge::CommandRegistry& registry, const std::shared
   // for records that grow by one entry at a time.
   registry.add_simple("store.setMember", [store](const Args& args) -> Result<Json> {
     auto path = read_path(args);
-    if (!path.ok()) return fail(path.error());
+    if (!path.ok()) return fail(path.failure());
     auto key = args.required_string("key");
-    if (!key.ok()) return fail(key.error());
+    if (!key.ok()) return fail(key.failure());
     auto member = args.required_string("member");
-    if (!member.ok()) return fail(member.error());
+    if (!member.ok()) return fail(member.failure());
     auto value = args.required_value("value");
     const Document stored = value.ok() ? Document(value.value()) : Document(nullptr);
     if (auto set = store->set_member(path.value(), key.value(), member.value(), stored); !set) {
-      return fail(set.error());
+      return fail(set.failure());
     }
     return Json(nullptr);
   });
 
   add_document_row(registry, "store.get", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
-    if (!key.ok()) return fail(key.error());
+    if (!key.ok()) return fail(key.failure());
     return DocumentChange([key = key.value()](Document& doc) -> Result<Json> {
       auto it = doc.find(key);
       return it == doc.end() ? Json(nullptr) : to_bridge(*it);
@@ -107,7 +107,7 @@ void register_store_service(bridge::CommandRegistry& registry, const std::shared
   });
   add_document_row(registry, "store.set", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
-    if (!key.ok()) return fail(key.error());
+    if (!key.ok()) return fail(key.failure());
     // The argument reader treats null like an absent key; both store null, which is a value too.
     auto value = args.required_value("value");
     return DocumentChange(
@@ -119,13 +119,13 @@ void register_store_service(bridge::CommandRegistry& registry, const std::shared
   });
   add_document_row(registry, "store.has", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
-    if (!key.ok()) return fail(key.error());
+    if (!key.ok()) return fail(key.failure());
     return DocumentChange(
         [key = key.value()](Document& doc) -> Result<Json> { return Json(doc.contains(key)); });
   });
   add_document_row(registry, "store.delete", store, [](const Args& args) -> Result<DocumentChange> {
     auto key = args.required_string("key");
-    if (!key.ok()) return fail(key.error());
+    if (!key.ok()) return fail(key.failure());
     return DocumentChange(
         [key = key.value()](Document& doc) -> Result<Json> { return Json(doc.erase(key) > 0); });
   });

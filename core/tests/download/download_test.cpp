@@ -14,7 +14,9 @@
 #include <regex>
 #include <thread>
 
+#include "bridge/reply.h"
 #include "download/download_command.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/posix/files.h"
 #include "platform/posix/temporaries.h"
 #include "support/fault_server.h"
@@ -103,7 +105,7 @@ class DownloadTest : public ::testing::Test {
     downloader->start(std::move(args), [&](Result<DownloadOutcome> outcome) { result = std::move(outcome); });
     for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i]();
     EXPECT_TRUE(result.has_value());
-    return result.value_or(fail("never finished"));
+    return result.value_or(fail_text("never finished"));
   }
 
   // A "ranged" file of the server, counted under this test's own key.
@@ -393,6 +395,38 @@ TEST_F(DownloadTest, ARedirectToAnotherHostCarriesNoCredential) {
   auto proxied_args = proxied("case=redirect&to=%2Fweb%2Fapi%2Fsftpgo-user%2Ffiles%3Fbody%3Dsame");
   ASSERT_TRUE(download(proxied_args).ok());
   EXPECT_EQ(server->requests().back()["headers"]["authorization"], "Bearer access-token");
+}
+
+// A server's refusal reaches the page with its kind and status, through the command and the
+// bridge as the application wires them.
+TEST_F(DownloadTest, AStatusReachesThePageWithItsKind) {
+  auto fake = std::make_shared<platform::FakePlatform>();
+  WorkerPool pool{1};
+  bridge::CommandRegistry registry{*fake, pool};
+  register_download_command(
+      registry,
+      std::make_shared<Downloader>(config, "corvella.test",
+                                   [&pool](std::chrono::milliseconds delay, std::function<void()> task) {
+                                     pool.submit_after(delay, std::move(task));
+                                   }));
+  fake->set_call_handler([&registry](const platform::CallOrigin& origin, std::string_view name,
+                                     std::string_view args, platform::ReplyFn reply) {
+    registry.dispatch(origin, name, args, bridge::with_coded_failures(std::move(reply)));
+  });
+  const auto args = direct("case=status&status=404&body=");
+  const nlohmann::json call{{"localPath", args.localPath},
+                            {"downloadUrl", args.downloadUrl},
+                            {"authMode", "direct"},
+                            {"apiKey", "api-key"}};
+  auto answer = fake->call({"main", "corvella://app/index.html"}, "download_remote_file", call.dump());
+  for (int i = 0; i < 5000 && !answer->has_value(); ++i) {
+    fake->run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(answer->has_value());
+  ASSERT_FALSE(answer->value().ok());
+  EXPECT_EQ(answer->value().error(),
+            R"json({"message":"Download failed (404 Not Found)","code":"http_status","status":404})json");
 }
 
 TEST_F(DownloadTest, OnlyTheGivenRootsAreTrusted) {

@@ -82,7 +82,7 @@ class LocalCommandsTest : public ::testing::Test {
 
   Result<std::string> call(std::string_view name, const nlohmann::json& args) {
     auto answer = fake.call({"main", "corvella://app/index.html"}, name, args.dump());
-    return answer->value_or(fail("no answer"));
+    return answer->value_or(fail_text("no answer"));
   }
 
   static std::string read(const fs::path& path) {
@@ -219,7 +219,7 @@ TEST_F(LocalCommandsTest, PlayNotificationSoundPlaysTheCompleteEventAndStaysQuie
   EXPECT_EQ(played.size(), 1U);
 
   // No sound possible: the answer stays null, and only the first failure is logged.
-  outcome = fail("Not available");
+  outcome = fail_text("Not available");
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(call("play_notification_sound", nlohmann::json::object()).value(), "null");
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"not a link", nullptr, "Invalid URL: relative URL without a base"}));
 
 TEST_F(LocalCommandsTest, OpenerThatCannotStartGivesTheSystemsText) {
-  spawn_result = fail("No such file or directory (os error 2)");
+  spawn_result = fail_text("No such file or directory (os error 2)");
   EXPECT_EQ(call("open_external_url", {{"url", "https://corvella.test/"}}).error(),
             "No such file or directory (os error 2)");
 }

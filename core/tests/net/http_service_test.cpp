@@ -92,8 +92,8 @@ class HttpServiceTest : public ::testing::Test {
       fake->run_pending();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!answer->has_value()) return fail("no answer");
-    if (!(*answer)->ok()) return fail((*answer)->error());
+    if (!answer->has_value()) return fail_text("no answer");
+    if (!(*answer)->ok()) return fail_text((*answer)->error());
     return nlohmann::json::parse((*answer)->value());
   }
 
@@ -281,6 +281,40 @@ TEST_F(HttpServiceTest, CancelAllEndsEveryRequestAndRefusesLaterOnes) {
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ((*answer)->error(), "request cancelled");
   }
+}
+
+// Whether anybody answered decides the kind the page sees: silence is the network's, while an
+// answer the client refuses is a failure of its own. The words stay the client's.
+TEST_F(HttpServiceTest, ATransportFailureSaysWhetherAnybodyAnswered) {
+  const auto kind_of = [](platform::FakePlatform& platform, const std::string& url) {
+    auto answer = platform.call({"main", "corvella://app/index.html"}, "http.fetch",
+                                nlohmann::json{{"url", url}}.dump());
+    for (int i = 0; i < 2000 && !answer->has_value(); ++i) {
+      platform.run_pending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!answer->has_value() || (*answer)->ok()) return std::string("no failure");
+    return std::string(code_name((*answer)->failure().code)) + ": " + (*answer)->error();
+  };
+  const auto prefix = [](const std::string& text, std::size_t size) { return text.substr(0, size); };
+  const std::string short_url = server->url("www.corvella.test", "/x?case=short");
+  EXPECT_EQ(kind_of(*fake, short_url), "network: error decoding response body for url (" + short_url +
+                                           "): connection closed before the whole body arrived");
+  const std::string loop_url = server->url("www.corvella.test", "/x?case=loop");
+  EXPECT_EQ(prefix(kind_of(*fake, loop_url), 33), "failed: error following redirect ");
+
+  auto untrusting = std::make_shared<platform::FakePlatform>();
+  bridge::CommandRegistry other{*untrusting, pool};
+  auto config = server->client_config();
+  config.trusted_roots_pem = net::builtin_trusted_roots();
+  auto cancel_other = register_http_service(other, config, views);
+  untrusting->set_call_handler(
+      [&other](const platform::CallOrigin& origin, std::string_view name, std::string_view args,
+               platform::ReplyFn reply) { other.dispatch(origin, name, args, std::move(reply)); });
+  const std::string ok_url = server->url("www.corvella.test", "/x");
+  EXPECT_EQ(kind_of(*untrusting, ok_url),
+            "failed: error sending request for url (" + ok_url + "): server certificate not trusted");
+  cancel_other();
 }
 
 }  // namespace

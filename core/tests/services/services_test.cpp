@@ -49,7 +49,7 @@ TEST(CredentialsServiceTest, OnlyTheFirstReadTakesTheSessionReadAtStartAndNeverA
   EXPECT_EQ(*removed.call("credentials.get"), nullptr);
 
   // A store that failed at start may have been unlocked since: the first read asks it again.
-  AppHarness locked([](platform::FakePlatform& fake) { fake.secret_failure = "locked"; });
+  AppHarness locked([](platform::FakePlatform& fake) { fake.secret_failure = plain_error("locked"); });
   ASSERT_TRUE(locked.app->setup().ok());
   locked.fake->secret_failure.reset();
   locked.fake->secret = "unlocked";
@@ -58,7 +58,7 @@ TEST(CredentialsServiceTest, OnlyTheFirstReadTakesTheSessionReadAtStartAndNeverA
 
 TEST(CredentialsServiceTest, TheStoresErrorReachesThePageAndTheSecretNoLog) {
   AppHarness harness([](platform::FakePlatform& fake) {
-    fake.secret_failure = "Cannot create an item in a locked collection";
+    fake.secret_failure = plain_error("Cannot create an item in a locked collection");
   });
   ::testing::internal::CaptureStderr();
   for (const char* operation : {"credentials.get", "credentials.set", "credentials.delete"}) {
@@ -96,7 +96,7 @@ TEST(NotificationServiceTest, PermissionIsAlwaysGrantedAndNotifyShowsTitleAndBod
 
 TEST(NotificationServiceTest, NoNotificationDaemonIsOneLogLineNotAFailure) {
   AppHarness harness([](platform::FakePlatform& fake) {
-    fake.notification_failure = "The name org.freedesktop.Notifications was not provided";
+    fake.notification_failure = plain_error("The name org.freedesktop.Notifications was not provided");
   });
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(*harness.call("notification.notify", {{"title", "File downloaded"}, {"body", "a.txt"}}), nullptr);
@@ -256,7 +256,7 @@ TEST(WindowServiceTest, ClearingSiteDataAsksTheMainWindowsEngineAndPassesItsFail
   EXPECT_EQ(*harness.call("window.clearSiteData"), nullptr);
   EXPECT_EQ(harness.fake->site_data_clears, std::vector<std::string>{"main"});
 
-  harness.fake->site_data_failure = "the network process went away";
+  harness.fake->site_data_failure = plain_error("the network process went away");
   auto answer = harness.call("window.clearSiteData");
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "the network process went away");

@@ -163,7 +163,7 @@ TEST_F(SignInWindowTest, OpenFailuresAnswerTheirTexts) {
   EXPECT_TRUE(fake->navigations.empty());
   EXPECT_FALSE(visible());
 
-  fake->navigate_failure = "load refused";
+  fake->navigate_failure = plain_error("load refused");
   auto reset = open(kLoginPage);
   ASSERT_TRUE(reset->value.has_value());
   EXPECT_EQ(reset->value->error(), "Could not reset sign-in window: load refused");
@@ -171,7 +171,7 @@ TEST_F(SignInWindowTest, OpenFailuresAnswerTheirTexts) {
 
   fake->navigate_failure.reset();
   auto second = open(kLoginPage);
-  fake->navigate_failure = "load refused";
+  fake->navigate_failure = plain_error("load refused");
   end_pause();
   ASSERT_TRUE(second->value.has_value());
   EXPECT_EQ(second->value->error(), "Could not navigate sign-in window: load refused");
@@ -272,7 +272,7 @@ TEST_F(SignInWindowTest, AFailedProbeEvaluationIsLoggedAsNoPayloadYet) {
   start_attempt();
   fake->fire_page_load(kSignInWindowLabel, "about:blank");
   ASSERT_TRUE(probe_after(milliseconds(150)));
-  fake->answer_evaluation(fail("the page went away"));
+  fake->answer_evaluation(fail_text("the page went away"));
   EXPECT_TRUE(logged("[oauth] completion page has no OAuth payload yet"));
 }
 

@@ -24,8 +24,8 @@ struct AppHarness {
   Result<bridge::Json> call(std::string_view name, const bridge::Json& args = bridge::Json::object()) {
     auto answer = start(name, args);
     fake->run_pending();
-    if (!answer->has_value()) return fail("no answer yet");
-    if (!answer->value().ok()) return fail(message_of(answer->value().error()));
+    if (!answer->has_value()) return fail_text("no answer yet");
+    if (!answer->value().ok()) return fail_text(message_of(answer->value().error()));
     return bridge::Json::parse(answer->value().value());
   }
 

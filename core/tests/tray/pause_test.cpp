@@ -96,7 +96,8 @@ TEST(PauseTextTest, TheTrayStatusLineAndTooltipSayUntilWhen) {
   const TrayStatus paused{
       false, 2, true, false, false, true, static_cast<std::uint64_t>(kSaturdayEvening + kHour)};
   EXPECT_EQ(build_tray_menu(paused, kSaturdayEvening)[0].label, "Downloader: Paused until 22:30");
-  EXPECT_EQ(tray_tooltip(paused, kSaturdayEvening), "Corvella Auto-Downloader \u2014 Paused until 22:30");
+  EXPECT_EQ(tray_tooltip("Corvella Auto-Downloader", paused, kSaturdayEvening),
+            "Corvella Auto-Downloader \u2014 Paused until 22:30");
 }
 
 TEST(TrayPauseTest, APauseEntryTellsThePageUntilWhen) {

@@ -37,7 +37,7 @@ TEST_P(TrayLabelTest, MenuAndTooltipFollowTheStatus) {
   ASSERT_GE(menu.size(), 5U);
   EXPECT_EQ(menu[0], (MenuEntry{"tray_status", c.status_label, false, false}));
   EXPECT_EQ(menu[1], (MenuEntry{"tray_count", c.count_label, false, false}));
-  EXPECT_EQ(tray_tooltip(c.status), c.tooltip);
+  EXPECT_EQ(tray_tooltip("Corvella Auto-Downloader", c.status), c.tooltip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,7 +224,7 @@ TEST_F(TrayTest, AMissingIconFailsButTheStatusIsStoredAllTheSame) {
 }
 
 TEST_F(TrayTest, AMenuThatCannotBeSetFailsWithItsTextAndKeepsTheTooltip) {
-  harness.fake->tray_menu_failure = "cannot build the menu";
+  harness.fake->tray_menu_failure = plain_error("cannot build the menu");
   auto answer =
       harness.call("update_tray_menu", {{"watching", false}, {"sessionCount", 0}, {"signedIn", true}});
   ASSERT_FALSE(answer.ok());
@@ -286,8 +286,9 @@ TEST_F(TrayTest, AfterTheMainWindowIsClosedOpenWindowDoesNothingAndQuitStillQuit
 }
 
 TEST(TrayImageTest, AnImageThatCannotBeDecodedFallsBackToTheWindowIconAndSaysSo) {
-  AppHarness harness(
-      [](platform::FakePlatform& fake) { fake.png_failure = "Fatal error reading PNG image file"; });
+  AppHarness harness([](platform::FakePlatform& fake) {
+    fake.png_failure = plain_error("Fatal error reading PNG image file");
+  });
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(harness.app->setup().ok());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -308,6 +309,20 @@ TEST(TrayImageTest, ATrayIconThatCannotBeCreatedEndsTheStart) {
   EXPECT_EQ(app.run(), 1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("fatal: Corvella Auto-Downloader could not be run"),
             std::string::npos);
+}
+
+TEST(TrayNameTest, TheTooltipNamesTheProductTheApplicationIsGiven) {
+  auto fake = std::make_shared<platform::FakePlatform>();
+  AppIdentity identity;
+  identity.name = "Another Downloader";
+  Application app(identity, fake, {});
+  ASSERT_TRUE(app.setup().ok());
+  EXPECT_EQ(fake->tray->tooltip, "Another Downloader");
+  auto answer = fake->call({"main", "corvella://app/index.html"}, "update_tray_menu",
+                           Json{{"watching", true}, {"sessionCount", 2}, {"signedIn", true}}.dump());
+  fake->run_pending();
+  ASSERT_TRUE(answer->has_value() && answer->value().ok());
+  EXPECT_EQ(fake->tray->tooltip, "Another Downloader \u2014 Active (2 downloaded)");
 }
 
 }  // namespace
