@@ -138,7 +138,7 @@ TEST_P(DesktopLanguageTest, TheTrayReadsInTheDesktopsLanguage) {
   EXPECT_EQ(build_tray_menu({false, 2, true}, kNoon)[1].label, GetParam().two_files);
   const TrayStatus paused{true, 2, true, false, false, true, kPausedUntil};
   EXPECT_EQ(build_tray_menu(paused, kNoon)[0].label, GetParam().paused);
-  EXPECT_EQ(tray_tooltip(paused, kNoon), GetParam().paused_tooltip);
+  EXPECT_EQ(tray_tooltip("Corvella Auto-Downloader", paused, kNoon), GetParam().paused_tooltip);
 }
 
 TEST_P(DesktopLanguageTest, TheNoticeAtLoginAndTheHelpReadInTheDesktopsLanguage) {
