@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
+import { callsOf, nextFrames, recordCalls } from '../lib/core.mjs';
 import { dismissKeyringPrompts, keyringPrompts, removeDefaultCollection, restoreKeyring } from '../lib/keyring.mjs';
 import { bodyText, startWatching, waitFor } from '../lib/flows.mjs';
 import { signedInProgram } from '../lib/session.mjs';
@@ -66,9 +66,15 @@ describe('a keyring without its collection', () => {
     await startWatching(app.browser);
     assert.equal(await notices(), 0);
     await polled(2);
+    await recordCalls(app.browser, ['credentials.set']);
+    const from = (await callsOf(app.browser)).length;
     await renewAndDownload('second.txt');
-    // The save fails as the prompt closes; give its answer time to reach the page.
-    await sleep(2000);
+    // The save fails as the prompt closes: its answer has reached the page, and the page has drawn.
+    await waitFor(
+      async () => (await callsOf(app.browser, from)).some((call) => call.answered && !call.ok),
+      'the failed save answered',
+    );
+    await nextFrames(app.browser);
     assert.equal(await notices(), 0);
     assert.ok(!(await bodyText(app.browser)).includes('Failed downloads'));
   });

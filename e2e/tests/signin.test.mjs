@@ -5,15 +5,14 @@
 // run closes the window instead.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startStandins } from '../../dev/standins.mjs';
+import { roundTrip } from '../lib/core.mjs';
 import { startFresh, waitFor } from '../lib/flows.mjs';
-import { repoRoot, startProgram } from '../lib/program.mjs';
+import { repoRoot } from '../lib/program.mjs';
+import { logMark, signedInProgram } from '../lib/session.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
 
@@ -28,7 +27,6 @@ function visibleSignInWindows() {
     return []; // xdotool exits 1 when nothing matches
   }
 }
-
 
 /** Counts the core's sign-in events in the page from now on. */
 function recordSignInEvents(browser) {
@@ -45,10 +43,16 @@ function recordSignInEvents(browser) {
 
 const signInEvents = (browser) => browser.execute(() => window.__signInEvents);
 
+/** The core's lines since `from` that tell of a result handed to the page or of an end. */
+const outcomes = (output, from) =>
+  output
+    .since(from)
+    .map((line) => /\[oauth\] (forwarded login message to main window|sign-in window closed before completion)/.exec(line)?.[0])
+    .filter(Boolean);
 
 /** Starts a Google sign-in from the login screen and waits for the provider login in the window. */
 async function startGoogleSignIn(browser, standins) {
-  const since = standins.requestLog.since(0).at(-1)?.seq ?? 0;
+  const since = logMark(standins);
   await (await browser.$('button.google-button')).click();
   const [window] = await waitFor(() => {
     const found = visibleSignInWindows();
@@ -67,71 +71,58 @@ async function startGoogleSignIn(browser, standins) {
 }
 
 describe('Google sign-in in the sign-in window', () => {
-  let standins;
-  let storageRoot;
-
-  before(async () => {
-    storageRoot = mkdtempSync(path.join(os.tmpdir(), 'corvella-signin-'));
-    mkdirSync(path.join(storageRoot, 'Storage'));
-    standins = await startStandins({ storageRoot, log: () => {} });
-  });
-
-  after(async () => {
-    await standins?.close();
-    if (storageRoot) rmSync(storageRoot, { recursive: true, force: true });
-  });
+  const app = signedInProgram({ signIn: false });
 
   it('completes in the window: one message reaches the page, the window hides, the page holds the token', async () => {
-    const program = await startProgram();
-    try {
-      const { browser } = program;
-      await startFresh(browser);
-      await recordSignInEvents(browser);
-      const window = await startGoogleSignIn(browser, standins);
+    const { browser, standins } = app;
+    const { output } = app.program;
+    await recordSignInEvents(browser);
+    const window = await startGoogleSignIn(browser, standins);
+    const from = output.mark();
 
-      // The first account on the chooser is the demo account, which has Google connected.
-      execFileSync('xdotool', ['windowfocus', '--sync', window]);
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'Tab', 'Return']);
+    // The first account on the chooser is the demo account, which has Google connected.
+    execFileSync('xdotool', ['windowfocus', '--sync', window]);
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'Tab', 'Return']);
 
-      await waitFor(
-        async () => (await signInEvents(browser)).messages.length > 0,
-        'the sign-in result',
-      );
-      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
-      const token = await waitFor(
-        () => browser.execute(() => localStorage.getItem('_ms-mid')),
-        'the membership token in the page',
-      );
-      assert.match(token, /\S/);
-      await sleep(1500); // a second delivery (the probe) would arrive within this
-      const events = await signInEvents(browser);
-      assert.equal(events.messages.length, 1);
-      assert.equal(events.messages[0].origin, standins.urls.members);
-      assert.equal(events.messages[0].data.data.tokens.accessToken, token);
-      assert.equal(events.cancelled, 0);
-    } finally {
-      await program.stop();
-    }
+    await waitFor(async () => (await signInEvents(browser)).messages.length > 0, 'the sign-in result');
+    await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+    const token = await waitFor(
+      () => browser.execute(() => localStorage.getItem('_ms-mid')),
+      'the membership token in the page',
+    );
+    assert.match(token, /\S/);
+    // The callback page's probe is the second way the result could come: once it has told what
+    // it found, a second delivery would already be on its way to the page, ahead of this call.
+    await output.waitForLine(/\[oauth\] (skipping duplicate forward|completion page has no OAuth payload yet)/, {
+      from,
+    });
+    await roundTrip(browser);
+    const events = await signInEvents(browser);
+    assert.equal(events.messages.length, 1);
+    assert.equal(events.messages[0].origin, standins.urls.members);
+    assert.equal(events.messages[0].data.data.tokens.accessToken, token);
+    assert.equal(events.cancelled, 0);
+    assert.deepEqual(outcomes(output, from), ['[oauth] forwarded login message to main window']);
   });
 
   it('reports a close of the window as a cancellation, once', async () => {
-    const program = await startProgram();
-    try {
-      const { browser } = program;
-      await startFresh(browser);
-      await recordSignInEvents(browser);
-      const window = await startGoogleSignIn(browser, standins);
+    await app.restartProgram();
+    const { browser, standins } = app;
+    const { output } = app.program;
+    await startFresh(browser);
+    await recordSignInEvents(browser);
+    const window = await startGoogleSignIn(browser, standins);
+    const from = output.mark();
 
-      execFileSync('python3', [closeWindowTool, window]);
-      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
-      await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
-      await sleep(500);
-      const events = await signInEvents(browser);
-      assert.equal(events.cancelled, 1);
-      assert.equal(events.messages.length, 0);
-      assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
-    } finally {
-      await program.stop();
-    }
+    execFileSync('python3', [closeWindowTool, window]);
+    await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+    await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
+    await output.waitForLine(/\[oauth\] sign-in window closed before completion/, { from });
+    await roundTrip(browser);
+    const events = await signInEvents(browser);
+    assert.equal(events.cancelled, 1);
+    assert.equal(events.messages.length, 0);
+    assert.deepEqual(outcomes(output, from), ['[oauth] sign-in window closed before completion']);
+    assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
   });
 });
