@@ -224,7 +224,6 @@ async function startProgramItself(args = []) {
         driver.kill('SIGTERM');
         await endProcesses(programs);
         await waitForProgramGone();
-        driver.stderr.destroy();
       }
     };
     // `pids`: the program started for this session (its own PID, found from the driver's);
@@ -232,7 +231,6 @@ async function startProgramItself(args = []) {
     return { browser, stop, pids: programs, output };
   } catch (error) {
     driver.kill('SIGTERM');
-    driver.stderr.destroy();
     throw error;
   }
 }

@@ -58,10 +58,7 @@ describe('subfolders and outages while watching', () => {
       const calls = (await callsOf(app.browser, from)).filter((call) => call.answered);
       return calls.length >= 2 ? calls : null;
     }, 'two tries to reach the services', 30000);
-    assert.ok(
-      failed.every((call) => !call.ok),
-      'every try failed',
-    );
+    assert.ok(failed.every((call) => !call.ok), 'every try failed');
     await nextFrames(app.browser);
     const text = await bodyText(app.browser);
     assert.equal((text.match(/Cannot reach Corvella/g) ?? []).length, 1, text);
