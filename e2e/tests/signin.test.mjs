@@ -7,7 +7,6 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
 import { roundTrip } from '../lib/core.mjs';
 import { startFresh, waitFor } from '../lib/flows.mjs';
@@ -58,15 +57,14 @@ async function startGoogleSignIn(browser, standins) {
     const found = visibleSignInWindows();
     return found.length === 1 ? found : null;
   }, 'the sign-in window');
+  // The chooser says when it has loaded and drawn itself: keys typed before that could be lost.
   await waitFor(
     () =>
       standins.requestLog
         .since(since)
-        .some((entry) => entry.method === 'GET' && entry.url.startsWith('/auth-provider/login')),
-    'the provider login to be asked for',
+        .some((entry) => entry.method === 'POST' && entry.url === '/auth-provider/shown'),
+    'the provider login on screen',
   );
-  // The request is answered at once; give the page a moment to finish loading and render.
-  await sleep(1000);
   return window;
 }
 
