@@ -18,8 +18,8 @@ export function invoke(browser, name, args = {}) {
 }
 
 /**
- * A call answered by the core's main thread. The core hands events and answers to the page in the
- * order it sends them, so once this returns, every event the core sent before it saw the call has
+ * A call to the core and its answer. The core hands events and answers to the page in the order
+ * it sends them, so once this returns, every event the core sent before it got the call has
  * reached the page.
  */
 export async function roundTrip(browser) {

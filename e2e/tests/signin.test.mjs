@@ -42,11 +42,19 @@ function recordSignInEvents(browser) {
 
 const signInEvents = (browser) => browser.execute(() => window.__signInEvents);
 
-/** The core's lines since `from` that tell of a result handed to the page or of an end. */
+/** What the core logs of a sign-in result it was given, or of the window closed before one. */
+const OUTCOMES = [
+  'forwarded login message to main window',
+  'skipping duplicate forward to main window',
+  'completion page has no OAuth payload yet',
+  'sign-in window closed before completion',
+];
+
+/** The outcomes the core logged since `from`, in order. */
 const outcomes = (output, from) =>
   output
     .since(from)
-    .map((line) => /\[oauth\] (forwarded login message to main window|sign-in window closed before completion)/.exec(line)?.[0])
+    .map((line) => OUTCOMES.find((outcome) => line.includes(`[oauth] ${outcome}`)))
     .filter(Boolean);
 
 /** Starts a Google sign-in from the login screen and waits for the provider login in the window. */
@@ -89,18 +97,20 @@ describe('Google sign-in in the sign-in window', () => {
       'the membership token in the page',
     );
     assert.match(token, /\S/);
-    // The callback page's probe is the second way the result could come: once it has told what
-    // it found, a second delivery would already be on its way to the page, ahead of this call.
-    await output.waitForLine(/\[oauth\] (skipping duplicate forward|completion page has no OAuth payload yet)/, {
-      from,
-    });
+    // The result comes two ways, the page's own message and the core's look into the callback
+    // page a moment later; once both have been handled, a second delivery would be on its way to
+    // the page, ahead of the answer to this call.
+    const handled = await waitFor(() => {
+      const told = outcomes(output, from);
+      return told.length >= 2 ? told : null;
+    }, 'both ways of delivery handled');
     await roundTrip(browser);
     const events = await signInEvents(browser);
     assert.equal(events.messages.length, 1);
     assert.equal(events.messages[0].origin, standins.urls.members);
     assert.equal(events.messages[0].data.data.tokens.accessToken, token);
     assert.equal(events.cancelled, 0);
-    assert.deepEqual(outcomes(output, from), ['[oauth] forwarded login message to main window']);
+    assert.equal(handled.filter((outcome) => outcome.startsWith('forwarded')).length, 1, handled.join('; '));
   });
 
   it('reports a close of the window as a cancellation, once', async () => {
@@ -115,12 +125,13 @@ describe('Google sign-in in the sign-in window', () => {
     execFileSync('python3', [closeWindowTool, window]);
     await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
     await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
+    // Told once the close is handled; a second cancellation would be on its way ahead of this call.
     await output.waitForLine(/\[oauth\] sign-in window closed before completion/, { from });
     await roundTrip(browser);
     const events = await signInEvents(browser);
     assert.equal(events.cancelled, 1);
     assert.equal(events.messages.length, 0);
-    assert.deepEqual(outcomes(output, from), ['[oauth] sign-in window closed before completion']);
+    assert.deepEqual(outcomes(output, from), ['sign-in window closed before completion']);
     assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
   });
 });
