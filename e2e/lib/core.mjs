@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The core as the page reaches it, from a test: a call through the page's handle, a round trip
-// that stands for "everything sent before has arrived", and a record of the calls the page itself
-// makes, read from the request and answer events its handle exchanges with the core.
+// that stands for "everything sent before has arrived", and a record of the core's answers to the
+// page's own calls, read from the request and answer events its handle exchanges with the core.
 
 /** Calls a command from the page; answers { value } or { failed } (an "error" key would read as a WebDriver error). */
 export function invoke(browser, name, args = {}) {
@@ -28,14 +28,15 @@ export async function roundTrip(browser) {
 }
 
 /**
- * Records, from now on, the page's own calls of the commands in `names` and the core's answers:
- * callsOf() reads them as [{ name, answered, ok }]. Kept per document: a reload starts afresh.
+ * Records, from now on, the core's answers to the page's own calls of the commands in `names`
+ * (calls made from now on): answersOf() reads them as [{ name, ok }] in the order they arrived.
+ * Kept per document: a reload starts afresh.
  */
-export function recordCalls(browser, names) {
+export function recordAnswers(browser, names) {
   return browser.execute((wanted) => {
-    if (window.__e2eCalls === undefined) {
-      const calls = { names: new Set(), list: [], byId: new Map() };
-      window.__e2eCalls = calls;
+    if (window.__e2eAnswers === undefined) {
+      const record = { names: new Set(), asked: new Map(), answers: [] };
+      window.__e2eAnswers = record;
       const read = (event) => {
         try {
           return typeof event.detail === 'string' ? JSON.parse(event.detail) : null;
@@ -45,27 +46,23 @@ export function recordCalls(browser, names) {
       };
       document.addEventListener('corvella-core:request', (event) => {
         const request = read(event);
-        if (request === null || !calls.names.has(request.name)) return;
-        const call = { name: request.name, answered: false, ok: false };
-        calls.list.push(call);
-        calls.byId.set(request.id, call);
+        if (request !== null && record.names.has(request.name)) record.asked.set(request.id, request.name);
       });
       document.addEventListener('corvella-core:response', (event) => {
         const response = read(event);
-        const call = response && calls.byId.get(response.id);
-        if (!call) return;
-        calls.byId.delete(response.id);
-        call.answered = true;
-        call.ok = response.ok === true;
+        const name = response && record.asked.get(response.id);
+        if (name === undefined) return;
+        record.asked.delete(response.id);
+        record.answers.push({ name, ok: response.ok === true });
       });
     }
-    for (const name of wanted) window.__e2eCalls.names.add(name);
+    for (const name of wanted) window.__e2eAnswers.names.add(name);
   }, names);
 }
 
-/** The calls recorded by recordCalls() so far, oldest first; `from` skips that many. */
-export function callsOf(browser, from = 0) {
-  return browser.execute((skip) => (window.__e2eCalls?.list ?? []).slice(skip), from);
+/** The answers recorded by recordAnswers() so far, oldest first; `from` skips that many. */
+export function answersOf(browser, from = 0) {
+  return browser.execute((skip) => (window.__e2eAnswers?.answers ?? []).slice(skip), from);
 }
 
 /** Resolves after the page has drawn twice: whatever its state held before has reached the screen. */

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
-import { callsOf, nextFrames, recordCalls } from '../lib/core.mjs';
+import { answersOf, nextFrames, recordAnswers } from '../lib/core.mjs';
 import { trayStatusLabel } from '../lib/desktop.mjs';
 import { bodyText, startWatching, waitFor } from '../lib/flows.mjs';
 import { signedInProgram } from '../lib/session.mjs';
@@ -47,18 +47,18 @@ describe('subfolders and outages while watching', () => {
   });
 
   it('says in one line that the services cannot be reached, and waits in the tray', async () => {
-    await recordCalls(app.browser, ['http.fetch']);
+    await recordAnswers(app.browser, ['http.fetch']);
     await app.stopStandins();
     await waitFor(async () => (await bodyText(app.browser)).includes(OUTAGE_LINE), 'the waiting line', 30000);
     await waitFor(async () => (await trayStatusLabel()) === 'Downloader: Waiting for network', 'the tray to wait');
     // Nothing answers now, so the stand-ins keep no log: the page's own calls are counted
     // instead. Two more tries, each failed, and none of them may leave a row.
-    const from = (await callsOf(app.browser)).length;
-    const failed = await waitFor(async () => {
-      const calls = (await callsOf(app.browser, from)).filter((call) => call.answered);
-      return calls.length >= 2 ? calls : null;
+    const from = (await answersOf(app.browser)).length;
+    const tries = await waitFor(async () => {
+      const answers = await answersOf(app.browser, from);
+      return answers.length >= 2 ? answers : null;
     }, 'two tries to reach the services', 30000);
-    assert.ok(failed.every((call) => !call.ok), 'every try failed');
+    assert.ok(tries.every((answer) => !answer.ok), 'every try failed');
     await nextFrames(app.browser);
     const text = await bodyText(app.browser);
     assert.equal((text.match(/Cannot reach Corvella/g) ?? []).length, 1, text);
