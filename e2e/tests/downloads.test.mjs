@@ -74,7 +74,7 @@ describe("downloads", () => {
     const polls = since
       .slice(0, fetchedAt)
       .filter((entry) => isListingOf(entry, app.folderPath)).length;
-    assert.ok(fetchedAt > 0 && polls >= 1 && polls <= 3, `fetched after ${polls} listings`);
+    assert.ok(fetchedAt > 0 && polls >= 1 && polls <= 3, `fetched after ${polls} polls`);
     assert.ok(readFileSync(arrived("small.txt")).equals(small));
     assert.equal(
       existsSync(arrived("big.bin")),
