@@ -44,7 +44,17 @@ export function chooserPage({ hidden, choices }) {
 <label for="other">Use another account</label>
 <input id="other" name="email" type="email" placeholder="name@example.test" required>
 <button type="submit" id="use-other">Continue</button></form>
-<p class="note">Nothing here leaves this machine.</p>`,
+<p class="note">Nothing here leaves this machine.</p>
+<script>
+// Says when the chooser is on screen, so that a test types into it only then.
+addEventListener('load', function () {
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () {
+      fetch('/auth-provider/shown', { method: 'POST' }).catch(function () {});
+    });
+  });
+});
+</script>`,
   );
 }
 

@@ -136,6 +136,12 @@ export function createMembers({ publicKey, loginCode, accounts, tokens, log }) {
       return sendHtml(res, 200, chooserPage({ hidden, choices }));
     },
 
+    // The chooser's word that it is on screen: nothing to answer, the request log keeps it.
+    'POST /auth-provider/shown': (req, res) => {
+      res.writeHead(204);
+      res.end();
+    },
+
     'POST /auth-provider/login': async (req, res) => {
       const form = new URLSearchParams((await readBody(req)).toString('utf8'));
       const email = normalizeEmail(form.get('email'));

@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What a user does in the program, step by step, for the end-to-end tests and the soak run.
-import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
-
 import { waitForPageReady } from './program.mjs';
+import { waitFor } from './wait.mjs';
 
-export async function waitFor(check, what, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
+export { waitFor };
 
 export const bodyText = (browser) => browser.$('body').getText();
 

@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 
 import { busCall } from './bus.mjs';
+import { OutputLines } from './output.mjs';
 import { startTrayHost } from './tray-host.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -165,7 +166,7 @@ export const trayHostForEveryProgram = process.env.CORVELLA_TRAY_HOST === '1';
 
 /**
  * Starts WebKitWebDriver and, through it, the program with --automation.
- * Returns { browser, stop, pids }; stop() ends the session, the program and the driver.
+ * Returns { browser, stop, pids, output }; stop() ends the session, the program and the driver.
  * `args` are added after --automation (test switches of the test build).
  */
 export async function startProgram({ args = [] } = {}) {
@@ -193,7 +194,10 @@ async function startProgramItself(args = []) {
   mkdirSync(artifactsDir, { recursive: true });
   await waitForProgramGone();
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+  // The program writes to the driver's error output, which it inherits: kept for tests that wait
+  // for a line the program logs.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'pipe'] });
+  const output = new OutputLines(driver.stderr);
   try {
     await waitForDriver(port, driver);
     const browser = await remote({
@@ -222,8 +226,9 @@ async function startProgramItself(args = []) {
         await waitForProgramGone();
       }
     };
-    // `pids`: the program started for this session (its own PID, found from the driver's).
-    return { browser, stop, pids: programs };
+    // `pids`: the program started for this session (its own PID, found from the driver's);
+    // `output`: what it (and the driver) wrote to the error output.
+    return { browser, stop, pids: programs, output };
   } catch (error) {
     driver.kill('SIGTERM');
     throw error;

@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
 
+import { FORWARDED_HEADER } from '../../dev/lib/storage.mjs';
 import { startStandins } from '../../dev/standins.mjs';
 import { findTrayOwner } from './desktop.mjs';
 import { chooseFolders, leaveNoSession, signInByCode, startFresh, startWatching, waitFor } from './flows.mjs';
@@ -17,9 +18,14 @@ import { startTrayHost } from './tray-host.mjs';
 /** The last entry of a request log now, to count what comes after it. */
 export const logMark = (standins) => standins.requestLog.since(0).at(-1)?.seq ?? 0;
 
-/** Whether a logged request is a successful listing of `folder` itself (not of a folder below it). */
+/**
+ * Whether a logged request is a successful listing of `folder` itself (not of a folder below it)
+ * that the program sent: the backend's forward of it to the storage is logged too, and is not
+ * another listing.
+ */
 export function isListingOf(entry, folder) {
   if (entry.method !== 'GET' || entry.status !== 200) return false;
+  if (entry.headers?.[FORWARDED_HEADER] !== undefined) return false;
   const url = new URL(entry.url, 'https://logged.invalid');
   return url.pathname.endsWith('/dirs') && url.searchParams.get('path') === folder;
 }

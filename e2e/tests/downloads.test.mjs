@@ -11,6 +11,7 @@ import {
   readdirSync,
   readFileSync,
   renameSync,
+  statSync,
   writeFileSync,
 } from "node:fs";
 import path from "node:path";
@@ -20,9 +21,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { shownNotifications } from "../lib/desktop.mjs";
 import { bodyText, startWatching, waitFor } from "../lib/flows.mjs";
 import { artifactsDir } from "../lib/program.mjs";
-import { signedInProgram } from "../lib/session.mjs";
-
-const POLL_MS = 5000;
+import { isListingOf, signedInProgram } from "../lib/session.mjs";
 
 describe("downloads", () => {
   // Watching, after the baseline and one poll.
@@ -32,6 +31,24 @@ describe("downloads", () => {
     listings: 2,
   });
   const { drop, arrived } = app;
+
+  /**
+   * Stops watching, then puts `name` into the storage: a file that arrived while stopped, its
+   * time later than the stop (the file system's clock may lag the one the page read a little).
+   */
+  async function stopAndDrop(name) {
+    await (await app.browser.$("button=Stop watching")).click();
+    await waitFor(
+      async () => (await bodyText(app.browser)).includes("Start watching"),
+      "the setup screen",
+    );
+    // The page stops its run before it shows the setup screen.
+    const stoppedAt = Date.now();
+    await waitFor(() => {
+      drop(name, `${name}\n`);
+      return statSync(app.remote(name)).mtimeMs > stoppedAt;
+    }, `${name} with a time after the stop`);
+  }
 
   it("fetches a small file within two polls while a large one downloads slowly, showing its progress", async () => {
     const big = randomBytes(4 * 1024 * 1024);
@@ -45,17 +62,19 @@ describe("downloads", () => {
     await bar.waitForExist({ timeout: 30000 });
 
     const small = randomBytes(2000);
-    const droppedAt = Date.now();
+    const droppedAt = app.logMark();
     drop("small.txt", small);
-    await waitFor(
-      () => existsSync(arrived("small.txt")),
-      "the small file",
-      3 * POLL_MS,
+    await waitFor(() => existsSync(arrived("small.txt")), "the small file", 30000);
+    // Counted in polls, not in seconds: the one that sees it, and two more at most, before its
+    // download begins.
+    const since = app.standins.requestLog.since(droppedAt);
+    const fetchedAt = since.findIndex(
+      (entry) => entry.url.includes("small.txt") && !isListingOf(entry, app.folderPath),
     );
-    assert.ok(
-      Date.now() - droppedAt <= 3 * POLL_MS,
-      "the small file arrived within two polls of being seen",
-    );
+    const polls = since
+      .slice(0, fetchedAt)
+      .filter((entry) => isListingOf(entry, app.folderPath)).length;
+    assert.ok(fetchedAt > 0 && polls >= 1 && polls <= 3, `fetched after ${polls} polls`);
     assert.ok(readFileSync(arrived("small.txt")).equals(small));
     assert.equal(
       existsSync(arrived("big.bin")),
@@ -223,16 +242,6 @@ describe("downloads", () => {
   });
 
   it("leaves files that arrived while stopped alone unless asked, and fetches them once catch-up is ticked later", async () => {
-    const stopAndDrop = async (name) => {
-      await (await app.browser.$("button=Stop watching")).click();
-      await waitFor(
-        async () => (await bodyText(app.browser)).includes("Start watching"),
-        "the setup screen",
-      );
-      await sleep(1000);
-      drop(name, `${name}\n`);
-    };
-
     await stopAndDrop("away-1.txt");
     await startWatching(app.browser);
     await waitFor(
@@ -266,13 +275,7 @@ describe("downloads", () => {
   });
 
   it('fetches files left alone at "Download them now"', async () => {
-    await (await app.browser.$("button=Stop watching")).click();
-    await waitFor(
-      async () => (await bodyText(app.browser)).includes("Start watching"),
-      "the setup screen",
-    );
-    await sleep(1000);
-    drop("away-3.txt", "away-3.txt\n");
+    await stopAndDrop("away-3.txt");
     // Still ticked from the start before: this start leaves files alone.
     const box = await app.browser.$(
       "label*=Also download files that arrived while I was away",

@@ -9,8 +9,9 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
+import { roundTrip } from '../lib/core.mjs';
+import { waitFor } from '../lib/flows.mjs';
 import { programVersion, startProgram, waitForPageReady } from '../lib/program.mjs';
 
 // Reports to its server whatever it manages, then tries to pass for the program's page.
@@ -38,6 +39,7 @@ describe('a remote page cannot get into the main window', () => {
   let openerDir;
   const requests = [];
   const reports = [];
+  const documentMark = `app-${process.pid}`;
 
   const openedLinks = () => {
     try {
@@ -75,6 +77,9 @@ describe('a remote page cannot get into the main window', () => {
     program = await startProgram();
     browser = program.browser;
     await waitForPageReady(browser);
+    await browser.execute((mark) => {
+      window.__e2eDocument = mark;
+    }, documentMark);
     // Heartbeats flow the whole time, so a page that got in would have events to receive.
     await browser.executeAsync((done) => {
       window.__corvellaCore.invoke('start_watch_heartbeat', { intervalMs: 2000 }).then(done, done);
@@ -87,10 +92,19 @@ describe('a remote page cannot get into the main window', () => {
     if (openerDir) rmSync(openerDir, { recursive: true, force: true });
   });
 
-  // Still the program's page, with its handle working and its heartbeats arriving.
+  /** Waits until the hostile server has been asked for `path` since the request `from`. */
+  const askedFor = (path, from) => waitFor(() => requests.slice(from).includes(path), `a request for ${path}`);
+
+  /**
+   * Still the program's page, the same document as before (a remote page that got in and went
+   * back would have replaced it), with its handle working and its heartbeats arriving. The page's
+   * call reaches the core after whatever the attempt asked of it, and reading the address waits
+   * for a navigation under way to end: the attempt has been decided when they answer.
+   */
   async function assertStillOnTheApp(how) {
-    await sleep(1500);
+    await roundTrip(browser);
     assert.match(await browser.getUrl(), /^corvella:\/\/app\//, how);
+    assert.equal(await browser.execute(() => window.__e2eDocument), documentMark, how);
     assert.equal(await browser.getWindowHandles().then((handles) => handles.length), 1, how);
     const beat = await browser.executeAsync((done) => {
       const unlisten = window.__corvellaCore.listen('watch-heartbeat', () => {
@@ -122,34 +136,41 @@ describe('a remote page cannot get into the main window', () => {
   }
 
   it('refuses the page setting window.location', async () => {
+    const from = requests.length;
     await browser.execute((address) => {
       window.location.href = address;
     }, `${base}/hostile.html`);
-    await assertStillOnTheApp('window.location');
     // The attempt was real: the request went out, and its answer was refused.
-    assert.ok(requests.includes('/hostile.html'), requests.join(' '));
+    await askedFor('/hostile.html', from);
+    await assertStillOnTheApp('window.location');
   });
 
   it('refuses a redirect to the remote page', async () => {
+    const from = requests.length;
     await browser.execute((address) => {
       window.location.assign(address);
     }, `${base}/redirect`);
+    await askedFor('/redirect', from);
     await assertStillOnTheApp('redirect');
   });
 
   it('refuses links to the remote page and opens only https links of the service elsewhere', async () => {
+    const from = requests.length;
     await clickLink(`${base}/hostile.html`);
+    await askedFor('/hostile.html', from);
     await assertStillOnTheApp('http link');
     await clickLink(`${base}/hostile.html`, '_blank');
     await assertStillOnTheApp('link into a new window');
     await browser.execute((address) => window.open(address), `${base}/hostile.html`);
     await assertStillOnTheApp('window.open');
 
-    const serviceLink = 'https://www.corvella.localhost:8443/account';
-    await clickLink(serviceLink);
-    await assertStillOnTheApp('https link of the service');
+    // The other host first: the opener that the service's link starts comes after any it started.
     await clickLink('https://attacker.invalid/');
     await assertStillOnTheApp('https link of another host');
+    const serviceLink = 'https://www.corvella.localhost:8443/account';
+    await clickLink(serviceLink);
+    await waitFor(() => openedLinks().length > 0, 'the link handed to the desktop');
+    await assertStillOnTheApp('https link of the service');
     assert.deepEqual(openedLinks(), [serviceLink]);
   });
 

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
+import { answersOf, nextFrames, recordAnswers } from '../lib/core.mjs';
 import { dismissKeyringPrompts, keyringPrompts, removeDefaultCollection, restoreKeyring } from '../lib/keyring.mjs';
 import { bodyText, startWatching, waitFor } from '../lib/flows.mjs';
 import { signedInProgram } from '../lib/session.mjs';
@@ -52,6 +52,8 @@ describe('a keyring without its collection', () => {
 
   it('keeps downloading with a renewed session it cannot save, and says so', async () => {
     await polled(1);
+    // From the first save on: a save still waiting on the keyring may be answered in the next test.
+    await recordAnswers(app.browser, ['credentials.set']);
     await removeDefaultCollection();
     await renewAndDownload('first.txt');
     await waitFor(async () => (await notices()) === 1, 'the keyring notice');
@@ -66,9 +68,14 @@ describe('a keyring without its collection', () => {
     await startWatching(app.browser);
     assert.equal(await notices(), 0);
     await polled(2);
+    const from = (await answersOf(app.browser)).length;
     await renewAndDownload('second.txt');
-    // The save fails as the prompt closes; give its answer time to reach the page.
-    await sleep(2000);
+    // The save fails as the prompt closes: its answer has reached the page, and the page has drawn.
+    await waitFor(
+      async () => (await answersOf(app.browser, from)).some((answer) => !answer.ok),
+      'the failed save answered',
+    );
+    await nextFrames(app.browser);
     assert.equal(await notices(), 0);
     assert.ok(!(await bodyText(app.browser)).includes('Failed downloads'));
   });

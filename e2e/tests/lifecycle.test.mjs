@@ -6,8 +6,9 @@ import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
+import { findTrayOwner, readTrayMenu } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/flows.mjs';
 import { endProcesses, programPath, repoRoot, trayHostForEveryProgram } from '../lib/program.mjs';
 import { startTrayHost } from '../lib/tray-host.mjs';
 
@@ -24,14 +25,6 @@ function windowsOf(pid) {
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
-}
-
-async function waitFor(condition, what) {
-  for (let i = 0; i < 150; i += 1) {
-    if (condition()) return;
-    await sleep(100);
-  }
-  assert.fail(`timed out waiting for ${what}`);
 }
 
 function launch(args = [], env = process.env) {
@@ -98,7 +91,8 @@ describe('with a tray host', () => {
   it('starts hidden with --background; a second launch shows the window', async () => {
     tray = await startTrayHost();
     program = launch(['--background']);
-    await sleep(3000);
+    // The tray comes after the main window; once its menu answers, the window has had its chance.
+    await readTrayMenu(await findTrayOwner());
     assert.deepEqual(windowsOf(program.pid), [], 'no window at a login start');
     const second = await runToEnd([]);
     assert.equal(second.code, 0);
@@ -109,7 +103,10 @@ describe('with a tray host', () => {
     const [window] = windowsOf(program.pid);
     execFileSync('python3', [closeWindowTool, window]);
     await waitFor(() => windowsOf(program.pid).length === 0, 'the window to hide');
-    await sleep(500);
+    // Running on, it answers the next launch by showing the window again.
+    const second = await runToEnd([]);
+    assert.equal(second.code, 0);
+    await waitFor(() => windowsOf(program.pid).length === 1, 'the window shown again');
     assert.equal(program.exitCode, null, 'the process is still running');
     assert.equal(program.signalCode, null);
   });

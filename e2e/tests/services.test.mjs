@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
+import { invoke } from '../lib/core.mjs';
 import {
   clickTrayEntry,
   findTrayOwner,
@@ -15,36 +16,13 @@ import {
   readTrayTitle,
   shownNotifications,
 } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/flows.mjs';
 import { startProgram, waitForPageReady } from '../lib/program.mjs';
 
 const dataDir = path.join(
   process.env.XDG_DATA_HOME ?? path.join(process.env.HOME, '.local/share'),
   'com.corvella.autodownload',
 );
-
-/** Calls a service from the page; answers { value } or { failed } (an "error" key would read as a WebDriver error). */
-function invoke(browser, name, args = {}) {
-  return browser.executeAsync(
-    (callName, callArgs, done) => {
-      window.__corvellaCore.invoke(callName, callArgs).then(
-        (value) => done({ value: value === undefined ? null : value }),
-        (error) => done({ failed: error.message }),
-      );
-    },
-    name,
-    args,
-  );
-}
-
-async function waitFor(check, what, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 describe('the services the page may call', () => {
   let program;

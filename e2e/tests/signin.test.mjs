@@ -5,15 +5,13 @@
 // run closes the window instead.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { describe, it } from 'node:test';
 
-import { startStandins } from '../../dev/standins.mjs';
+import { roundTrip } from '../lib/core.mjs';
 import { startFresh, waitFor } from '../lib/flows.mjs';
-import { artifactsDir, repoRoot, startProgram } from '../lib/program.mjs';
+import { artifactsDir, repoRoot } from '../lib/program.mjs';
+import { logMark, signedInProgram } from '../lib/session.mjs';
 
 const closeWindowTool = path.join(repoRoot, 'e2e', 'tools', 'close-window.py');
 const addressLineTool = path.join(repoRoot, 'e2e', 'tools', 'address-line.py');
@@ -29,7 +27,6 @@ function visibleSignInWindows() {
     return []; // xdotool exits 1 when nothing matches
   }
 }
-
 
 /** Counts the core's sign-in events in the page from now on. */
 function recordSignInEvents(browser) {
@@ -72,139 +69,138 @@ async function screenshotWhenPainted(window, file) {
 }
 
 /**
- * Starts the program with the toolkit's accessibility bridge, which the headless runs switch off
- * (NO_AT_BRIDGE): the address line is read as a screen reader reads it.
+ * Starts the program again with the toolkit's accessibility bridge, which the headless runs switch
+ * off (NO_AT_BRIDGE): the address line is read as a screen reader reads it.
  */
-async function startProgramWithAccessibility() {
+async function restartWithAccessibility(app) {
   const saved = process.env.NO_AT_BRIDGE;
   delete process.env.NO_AT_BRIDGE;
   try {
-    return await startProgram();
+    await app.restartProgram();
   } finally {
     if (saved !== undefined) process.env.NO_AT_BRIDGE = saved;
   }
 }
 
+/** What the core logs of a sign-in result it was given, or of the window closed before one. */
+const OUTCOMES = [
+  'forwarded login message to main window',
+  'skipping duplicate forward to main window',
+  'completion page has no OAuth payload yet',
+  'sign-in window closed before completion',
+];
+
+/** The outcomes the core logged since `from`, in order. */
+const outcomes = (output, from) =>
+  output
+    .since(from)
+    .map((line) => OUTCOMES.find((outcome) => line.includes(`[oauth] ${outcome}`)))
+    .filter(Boolean);
 
 /** Starts a Google sign-in from the login screen and waits for the provider login in the window. */
 async function startGoogleSignIn(browser, standins) {
-  const since = standins.requestLog.since(0).at(-1)?.seq ?? 0;
+  const since = logMark(standins);
   await (await browser.$('button.google-button')).click();
   const [window] = await waitFor(() => {
     const found = visibleSignInWindows();
     return found.length === 1 ? found : null;
   }, 'the sign-in window');
+  // The chooser says when it has loaded and drawn itself: keys typed before that could be lost.
   await waitFor(
     () =>
       standins.requestLog
         .since(since)
-        .some((entry) => entry.method === 'GET' && entry.url.startsWith('/auth-provider/login')),
-    'the provider login to be asked for',
+        .some((entry) => entry.method === 'POST' && entry.url === '/auth-provider/shown'),
+    'the provider login on screen',
   );
-  // The request is answered at once; give the page a moment to finish loading and render.
-  await sleep(1000);
   return window;
 }
 
 describe('Google sign-in in the sign-in window', () => {
-  let standins;
-  let storageRoot;
-
-  before(async () => {
-    storageRoot = mkdtempSync(path.join(os.tmpdir(), 'corvella-signin-'));
-    mkdirSync(path.join(storageRoot, 'Storage'));
-    standins = await startStandins({ storageRoot, log: () => {} });
-  });
-
-  after(async () => {
-    await standins?.close();
-    if (storageRoot) rmSync(storageRoot, { recursive: true, force: true });
-  });
+  const app = signedInProgram({ signIn: false });
 
   it('completes in the window: one message reaches the page, the window hides, the page holds the token', async () => {
-    const program = await startProgram();
-    try {
-      const { browser } = program;
-      await startFresh(browser);
-      await recordSignInEvents(browser);
-      const window = await startGoogleSignIn(browser, standins);
+    const { browser, standins } = app;
+    const { output } = app.program;
+    await recordSignInEvents(browser);
+    const window = await startGoogleSignIn(browser, standins);
+    const from = output.mark();
 
-      // The first account on the chooser is the demo account, which has Google connected.
-      execFileSync('xdotool', ['windowfocus', '--sync', window]);
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'Tab', 'Return']);
+    // The first account on the chooser is the demo account, which has Google connected.
+    execFileSync('xdotool', ['windowfocus', '--sync', window]);
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'Tab', 'Return']);
 
-      await waitFor(
-        async () => (await signInEvents(browser)).messages.length > 0,
-        'the sign-in result',
-      );
-      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
-      const token = await waitFor(
-        () => browser.execute(() => localStorage.getItem('_ms-mid')),
-        'the membership token in the page',
-      );
-      assert.match(token, /\S/);
-      await sleep(1500); // a second delivery (the probe) would arrive within this
-      const events = await signInEvents(browser);
-      assert.equal(events.messages.length, 1);
-      assert.equal(events.messages[0].origin, standins.urls.members);
-      assert.equal(events.messages[0].data.data.tokens.accessToken, token);
-      assert.equal(events.cancelled, 0);
-    } finally {
-      await program.stop();
-    }
+    await waitFor(async () => (await signInEvents(browser)).messages.length > 0, 'the sign-in result');
+    await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+    const token = await waitFor(
+      () => browser.execute(() => localStorage.getItem('_ms-mid')),
+      'the membership token in the page',
+    );
+    assert.match(token, /\S/);
+    // The result comes two ways, the page's own message and the core's look into the callback
+    // page a moment later; once both have been handled, a second delivery would be on its way to
+    // the page, ahead of the answer to this call.
+    const handled = await waitFor(() => {
+      const told = outcomes(output, from);
+      return told.length >= 2 ? told : null;
+    }, 'both ways of delivery handled');
+    await roundTrip(browser);
+    const events = await signInEvents(browser);
+    assert.equal(events.messages.length, 1);
+    assert.equal(events.messages[0].origin, standins.urls.members);
+    assert.equal(events.messages[0].data.data.tokens.accessToken, token);
+    assert.equal(events.cancelled, 0);
+    assert.equal(handled.filter((outcome) => outcome.startsWith('forwarded')).length, 1, handled.join('; '));
   });
 
   it('shows which site asks: the host in bold, the padlock state in words, and the line never takes the keys', async () => {
-    const program = await startProgramWithAccessibility();
-    try {
-      const { browser } = program;
-      await startFresh(browser);
-      await recordSignInEvents(browser);
-      const window = await startGoogleSignIn(browser, standins);
-      const line = await waitFor(() => {
-        const read = readAddressLine();
-        return read?.address.includes('/auth-provider/login') ? read : null;
-      }, 'the provider login in the address line');
-      await screenshotWhenPainted(window, path.join(artifactsDir, 'signin-address-line.png'));
+    await restartWithAccessibility(app);
+    const { browser, standins } = app;
+    await startFresh(browser);
+    await recordSignInEvents(browser);
+    const window = await startGoogleSignIn(browser, standins);
+    const line = await waitFor(() => {
+      const read = readAddressLine();
+      return read?.address.includes('/auth-provider/login') ? read : null;
+    }, 'the provider login in the address line');
+    await screenshotWhenPainted(window, path.join(artifactsDir, 'signin-address-line.png'));
 
-      const shown = new URL(line.address);
-      assert.equal(shown.origin, standins.urls.members);
-      assert.equal(line.bold, shown.hostname);
-      // The test build lets the stand-ins' certificate through as an exception for their hosts;
-      // no system authority vouches for it, and the line says so as a browser would.
-      assert.equal(line.state, 'Not secure');
-      assert.equal(line.name, 'Address');
-      assert.equal(line.focusable, false);
+    const shown = new URL(line.address);
+    assert.equal(shown.origin, standins.urls.members);
+    assert.equal(line.bold, shown.hostname);
+    // The test build lets the stand-ins' certificate through as an exception for their hosts;
+    // no system authority vouches for it, and the line says so as a browser would.
+    assert.equal(line.state, 'Not secure');
+    assert.equal(line.name, 'Address');
+    assert.equal(line.focusable, false);
 
-      // Esc closes the window as its close button does: the page hears of one cancellation.
-      execFileSync('xdotool', ['windowfocus', '--sync', window]);
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'Escape']);
-      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
-      await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
-      assert.deepEqual(await signInEvents(browser), { messages: [], cancelled: 1 });
-    } finally {
-      await program.stop();
-    }
+    // Esc closes the window as its close button does: the page hears of one cancellation.
+    execFileSync('xdotool', ['windowfocus', '--sync', window]);
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'Escape']);
+    await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+    await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
+    assert.deepEqual(await signInEvents(browser), { messages: [], cancelled: 1 });
   });
 
   it('reports a close of the window as a cancellation, once', async () => {
-    const program = await startProgram();
-    try {
-      const { browser } = program;
-      await startFresh(browser);
-      await recordSignInEvents(browser);
-      const window = await startGoogleSignIn(browser, standins);
+    await app.restartProgram();
+    const { browser, standins } = app;
+    const { output } = app.program;
+    await startFresh(browser);
+    await recordSignInEvents(browser);
+    const window = await startGoogleSignIn(browser, standins);
+    const from = output.mark();
 
-      execFileSync('python3', [closeWindowTool, window]);
-      await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
-      await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
-      await sleep(500);
-      const events = await signInEvents(browser);
-      assert.equal(events.cancelled, 1);
-      assert.equal(events.messages.length, 0);
-      assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
-    } finally {
-      await program.stop();
-    }
+    execFileSync('python3', [closeWindowTool, window]);
+    await waitFor(() => visibleSignInWindows().length === 0, 'the window to hide');
+    await waitFor(async () => (await signInEvents(browser)).cancelled > 0, 'the cancellation');
+    // Told once the close is handled; a second cancellation would be on its way ahead of this call.
+    await output.waitForLine(/\[oauth\] sign-in window closed before completion/, { from });
+    await roundTrip(browser);
+    const events = await signInEvents(browser);
+    assert.equal(events.cancelled, 1);
+    assert.equal(events.messages.length, 0);
+    assert.deepEqual(outcomes(output, from), ['sign-in window closed before completion']);
+    assert.equal(await browser.execute(() => localStorage.getItem('_ms-mid')), null);
   });
 });

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 
+import { answersOf, nextFrames, recordAnswers } from '../lib/core.mjs';
 import { trayStatusLabel } from '../lib/desktop.mjs';
 import { bodyText, startWatching, waitFor } from '../lib/flows.mjs';
 import { signedInProgram } from '../lib/session.mjs';
@@ -46,12 +47,19 @@ describe('subfolders and outages while watching', () => {
   });
 
   it('says in one line that the services cannot be reached, and waits in the tray', async () => {
+    await recordAnswers(app.browser, ['http.fetch']);
     await app.stopStandins();
     await waitFor(async () => (await bodyText(app.browser)).includes(OUTAGE_LINE), 'the waiting line', 30000);
     await waitFor(async () => (await trayStatusLabel()) === 'Downloader: Waiting for network', 'the tray to wait');
-    // Nothing answers now, so there is no request log to wait on: a few heartbeats' time, in
-    // which every poll fails and none of them may leave a row.
-    await new Promise((resolve) => setTimeout(resolve, 12000));
+    // Nothing answers now, so the stand-ins keep no log: the page's own calls are counted
+    // instead. Two more tries, each failed, and none of them may leave a row.
+    const from = (await answersOf(app.browser)).length;
+    const tries = await waitFor(async () => {
+      const answers = await answersOf(app.browser, from);
+      return answers.length >= 2 ? answers : null;
+    }, 'two tries to reach the services', 30000);
+    assert.ok(tries.every((answer) => !answer.ok), 'every try failed');
+    await nextFrames(app.browser);
     const text = await bodyText(app.browser);
     assert.equal((text.match(/Cannot reach Corvella/g) ?? []).length, 1, text);
     assert.ok(!text.includes('Failed downloads'), text);
