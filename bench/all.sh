@@ -63,7 +63,7 @@ row() { # figure reference goal command load
 echo
 echo "| figure | reference | goal | command | machine load |"
 echo "|---|---|---|---|---|"
-row "$(first footprint '^login screen:')" "$(first footprint '^MiniBrowser on a static copy')" \
+row "$(first footprint '^login screen:'); $(first footprint '^login screen above MiniBrowser')" "$(first footprint '^MiniBrowser on a static copy')" \
   "≤ 10 MiB above the engine's floor" "node bench/footprint/footprint.mjs" "$(load footprint)"
 row "$(first footprint '^watching ')" "the login screen above" "≤ 10 MiB above the engine's floor" \
   "node bench/footprint/footprint.mjs" "$(load footprint)"
