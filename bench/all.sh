@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the optimised bench preset and runs every benchmark in turn, on a private display in a
+# Builds the optimised bench preset and runs every benchmark in turn, each on a private display, in a
 # private network namespace, then prints one table of the figures beside their references, goals
 # and commands, with the machine's load over each run. Every benchmark's whole output is kept in
 # the log folder it names. Run as root (the namespace) on a machine left alone meanwhile:
@@ -17,7 +17,7 @@ if [ "${CORVELLA_BENCH_ALL_INNER:-}" != 1 ]; then
   mkdir -p "$logs"
   export CORVELLA_BENCH_ALL_INNER=1 CORVELLA_BENCH_LOGS="$logs"
   echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  exec unshare -n sh -c "ip link set lo up && exec scripts/headless.sh bash '$repo/bench/all.sh'"
+  exec unshare -n sh -c "ip link set lo up && exec bash '$repo/bench/all.sh'"
 fi
 
 logs="$CORVELLA_BENCH_LOGS"
@@ -29,7 +29,9 @@ run() {
   shift
   echo "== $name: $*"
   local started=$SECONDS
-  if ! "$@" >"$logs/$name.log" 2>&1; then
+  # Each on a display, bus and keyring of its own: a session one bench stored must not make the
+  # next start signed in.
+  if ! "$repo/scripts/headless.sh" "$@" >"$logs/$name.log" 2>&1; then
     echo "   FAILED (see $logs/$name.log)"
   fi
   echo "   $((SECONDS - started)) s"
