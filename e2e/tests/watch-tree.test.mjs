@@ -14,6 +14,10 @@ import { signedInProgram } from '../lib/session.mjs';
 
 const OUTAGE_LINE = 'Cannot reach Corvella — trying again every 5 seconds';
 
+// A file arrives after two polls that see it unchanged; the sanitizer build, sharing the machine
+// with another file's program, can take several more.
+const ARRIVAL_MS = 60000;
+
 describe('subfolders and outages while watching', () => {
   const app = signedInProgram();
 
@@ -27,7 +31,7 @@ describe('subfolders and outages while watching', () => {
     await app.listings(1);
     app.drop('sub/below.txt', 'below the watch folder\n');
     app.drop('top.txt', 'in the watch folder\n');
-    await waitFor(() => existsSync(app.arrived('top.txt')), 'the file of the watch folder', 30000);
+    await waitFor(() => existsSync(app.arrived('top.txt')), 'the file of the watch folder', ARRIVAL_MS);
     // Two more polls after the one that fetched the top file.
     await app.listings(2);
     assert.equal(existsSync(app.arrived('sub')), false, 'no local subfolder');
@@ -41,7 +45,7 @@ describe('subfolders and outages while watching', () => {
     await app.listings(1);
     app.drop('sub/deep/new.txt', 'two levels down\n');
     const arrived = app.arrived('sub', 'deep', 'new.txt');
-    await waitFor(() => existsSync(arrived), 'the file of the subfolder', 30000);
+    await waitFor(() => existsSync(arrived), 'the file of the subfolder', ARRIVAL_MS);
     assert.equal(readFileSync(arrived, 'utf8'), 'two levels down\n');
     assert.match(await bodyText(app.browser), /3 files currently in watch folder/);
   });
@@ -73,6 +77,6 @@ describe('subfolders and outages while watching', () => {
     await waitFor(async () => (await trayStatusLabel()) === 'Downloader: Active', 'the tray active again', 60000);
     assert.ok(!(await bodyText(app.browser)).includes('Failed downloads'));
     app.drop('after.txt', 'after the outage\n');
-    await waitFor(() => existsSync(app.arrived('after.txt')), 'a file after the outage', 30000);
+    await waitFor(() => existsSync(app.arrived('after.txt')), 'a file after the outage', ARRIVAL_MS);
   });
 });
