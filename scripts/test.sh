@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: formatting and lint, the core's unit
 # tests (also under AddressSanitizer and UBSan), the page's tests, and the end-to-end tests of the
-# real program under Xvfb (against the sanitizer build). CORVELLA_SANITIZE=0 skips the sanitizer
-# build and runs the end-to-end tests against the plain test build instead.
+# real program under Xvfb (once more against the sanitizer build). CORVELLA_SANITIZE=0 skips the
+# sanitizer build and its runs.
 source "$(dirname "$0")/lib.sh"
 cd "$ROOT"
 started=$SECONDS
@@ -50,14 +50,12 @@ step "Page: type check and tests"
 step "Stand-in services: tests"
 node --test dev/test/*.test.mjs
 
-# The suite runs once, against the stricter build: the sanitizer build is the same program with
-# every memory and undefined-behaviour error made fatal, and it is also left idle for a while.
+step "End to end: the real program under Xvfb"
+CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/e2e.sh"
+
 if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
-  step "End to end: the real program under Xvfb, built with the sanitizers, failing on any report"
+  step "End to end: the same suite against the sanitizer build, failing on any report"
   "$ROOT/scripts/e2e-sanitized.sh"
-else
-  step "End to end: the real program under Xvfb"
-  CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/e2e.sh"
 fi
 
 end_step
