@@ -40,14 +40,22 @@ async function startDisplay(width, height) {
   };
 }
 
-/** The main window's frame on the display, in device pixels. */
+/**
+ * The main window's frame on the display, in device pixels; null while there is none. xdotool
+ * fails when nothing matches and when a window it is walking goes away (BadWindow), as the
+ * program's short-lived windows do at start: both mean "ask again".
+ */
 async function windowGeometry(display) {
   const env = { ...process.env, DISPLAY: display };
-  const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', TITLE], { env });
-  const id = ids.trim().split('\n').at(-1);
-  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', id], { env });
-  const value = (key) => Number(stdout.match(new RegExp(`^${key}=(-?\\d+)$`, 'm'))[1]);
-  return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+  try {
+    const { stdout: ids } = await run('xdotool', ['search', '--onlyvisible', '--name', TITLE], { env });
+    const id = ids.trim().split('\n').at(-1);
+    const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', id], { env });
+    const value = (key) => Number(stdout.match(new RegExp(`^${key}=(-?\\d+)$`, 'm'))[1]);
+    return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+  } catch {
+    return null;
+  }
 }
 
 /**
@@ -109,6 +117,7 @@ describe('the window on small and common screens', () => {
         await startFresh(browser);
         const frame = await waitFor(async () => {
           const now = await windowGeometry(display);
+          if (now === null) return null;
           // Placed: the window was made at another size first.
           return now.width > 480 * screen.scale || now.height < 540 * screen.scale ? now : null;
         }, 'the placed window');
@@ -150,7 +159,7 @@ describe('the window on small and common screens', () => {
       });
       placed = await waitFor(async () => {
         const now = await windowGeometry(display);
-        return now.x === 60 && now.y === 40 && now.width === 800 ? now : null;
+        return now?.x === 60 && now.y === 40 && now.width === 800 ? now : null;
       }, 'the window where it was put');
       // The place is stored once moves settle.
       await waitFor(
@@ -166,7 +175,7 @@ describe('the window on small and common screens', () => {
     await onScreen(screen, async (_browser, display) => {
       await waitFor(async () => {
         const now = await windowGeometry(display);
-        return now.x === placed.x && now.y === placed.y && now.width === placed.width && now.height === placed.height
+        return now?.x === placed.x && now.y === placed.y && now.width === placed.width && now.height === placed.height
           ? now
           : null;
       }, 'the window back where it was');
