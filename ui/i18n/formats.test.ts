@@ -92,6 +92,7 @@ describe("the page's own English texts at display", () => {
     ['disk full', 'disk full'],
     ['Downloaded a.pdf', 'a.pdf heruntergeladen'],
     ['connection refused', 'connection refused'],
+    ['', ''],
   ])('%j shows as %j', (text, shown) => {
     expect(german.shown(text)).toBe(shown);
   });

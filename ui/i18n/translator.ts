@@ -27,8 +27,16 @@ export interface Translator {
   dateTime(at: number | Date): string;
 }
 
+/** `make`'s value, made on the first call and kept. */
+function once<T>(make: () => T): () => T {
+  let made: { value: T } | null = null;
+  return () => (made ??= { value: make() }).value;
+}
+
 // The English words of every message without arguments, to find the page's own texts again.
-const ENGLISH_KEYS: ReadonlyMap<string, MessageKey> = (() => {
+// Made when a text is first looked up, not at start: parsing every message makes the script engine
+// compile its parser, which the web process then keeps.
+const englishKeys = once((): ReadonlyMap<string, MessageKey> => {
   const keys = new Map<string, MessageKey>();
   for (const key of Object.keys(en) as MessageKey[]) {
     const ast = new IntlMessageFormat(en[key], 'en').getAst();
@@ -39,7 +47,7 @@ const ENGLISH_KEYS: ReadonlyMap<string, MessageKey> = (() => {
     if (!keys.has(words)) keys.set(words, key);
   }
   return keys;
-})();
+});
 
 // Texts the page makes with a value inside and keeps in English until shown; each is found again
 // by its words around the values. The values named beside a key are texts of the page's own,
@@ -67,21 +75,24 @@ const SHOWN_WITH_VALUES: readonly (readonly [MessageKey, ...string[]])[] = [
   ['refusal.taken'],
 ];
 
-const ENGLISH_PATTERNS = SHOWN_WITH_VALUES.map(([key, ...nested]) => {
-  const names: string[] = [];
-  const source = new IntlMessageFormat(en[key], 'en')
-    .getAst()
-    .map((element) => {
-      if (element.type === TYPE.literal)
-        return element.value.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-      if (element.type !== TYPE.argument) throw new Error(`${key}: only plain values can be found`);
-      names.push(element.value);
-      // Greedy: a name given by the user comes first and may hold the words that follow it.
-      return '([\\s\\S]+)';
-    })
-    .join('');
-  return { key, names, nested: new Set(nested), pattern: new RegExp(`^${source}$`) };
-});
+const englishPatterns = once(() =>
+  SHOWN_WITH_VALUES.map(([key, ...nested]) => {
+    const names: string[] = [];
+    const source = new IntlMessageFormat(en[key], 'en')
+      .getAst()
+      .map((element) => {
+        if (element.type === TYPE.literal)
+          return element.value.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        if (element.type !== TYPE.argument)
+          throw new Error(`${key}: only plain values can be found`);
+        names.push(element.value);
+        // Greedy: a name given by the user comes first and may hold the words that follow it.
+        return '([\\s\\S]+)';
+      })
+      .join('');
+    return { key, names, nested: new Set(nested), pattern: new RegExp(`^${source}$`) };
+  }),
+);
 
 /**
  * Plural rules follow the language of the words, numbers and dates inside a message the desktop's
@@ -146,21 +157,30 @@ export function createTranslator(
     }
     return found;
   };
-  const timeFormat = new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit' });
+  // Made when first asked for: the login screen writes no date, and each format loads locale data.
+  const timeFormat = once(
+    () => new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit' }),
+  );
   // The same fields as the engine's toLocaleDateString() and toLocaleString(), in `locale`.
-  const dateFormat = new Intl.DateTimeFormat(locale);
-  const dateTimeFormat = new Intl.DateTimeFormat(locale, {
-    year: 'numeric',
-    month: 'numeric',
-    day: 'numeric',
-    hour: 'numeric',
-    minute: 'numeric',
-    second: 'numeric',
-  });
+  const dateFormat = once(() => new Intl.DateTimeFormat(locale));
+  const dateTimeFormat = once(
+    () =>
+      new Intl.DateTimeFormat(locale, {
+        year: 'numeric',
+        month: 'numeric',
+        day: 'numeric',
+        hour: 'numeric',
+        minute: 'numeric',
+        second: 'numeric',
+      }),
+  );
   function shown(text: string): string {
-    const key = ENGLISH_KEYS.get(text);
+    // Nothing to look up, and the lookup's tables are costly to make (the live region's empty text
+    // is shown at every start).
+    if (text === '') return text;
+    const key = englishKeys().get(text);
     if (key !== undefined) return String(format(key).format());
-    for (const { key: withValues, names, nested, pattern } of ENGLISH_PATTERNS) {
+    for (const { key: withValues, names, nested, pattern } of englishPatterns()) {
       const found = pattern.exec(text);
       if (found === null) continue;
       const values = Object.fromEntries(
@@ -183,9 +203,9 @@ export function createTranslator(
     },
     shown,
     number: (value, fractionDigits = 0) => numberFormat(fractionDigits).format(value),
-    time: (at) => timeFormat.format(at),
-    date: (at) => dateFormat.format(at),
-    dateTime: (at) => dateTimeFormat.format(at),
+    time: (at) => timeFormat().format(at),
+    date: (at) => dateFormat().format(at),
+    dateTime: (at) => dateTimeFormat().format(at),
   };
 }
 
