@@ -9,8 +9,9 @@
 //
 //   unshare -n sh -c 'ip link set lo up && exec scripts/headless.sh node bench/footprint/footprint.mjs'
 //   CORVELLA_BENCH_FILES (1000), CORVELLA_BENCH_MINUTES (3; 0 measures the login screen only),
-//   CORVELLA_BINARY (build/bench's program), CORVELLA_BENCH_SETTLE_MS (8000: start to first sample)
-import { spawn } from 'node:child_process';
+//   CORVELLA_BINARY (build/bench's program), CORVELLA_BENCH_SETTLE_MS (8000: start to first sample),
+//   CORVELLA_BENCH_MAPPINGS (0; N prints, per process, the N mappings furthest above MiniBrowser's)
+import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -22,6 +23,7 @@ import {
   describeLoad,
   footprint,
   loadMeter,
+  mappingsKiB,
   median,
   printFootprint,
   processTree,
@@ -33,6 +35,7 @@ const program = process.env.CORVELLA_BINARY;
 const files = Number(process.env.CORVELLA_BENCH_FILES ?? 1000);
 const minutes = Number(process.env.CORVELLA_BENCH_MINUTES ?? 3);
 const SETTLE_MS = Number(process.env.CORVELLA_BENCH_SETTLE_MS ?? 8000);
+const MAPPINGS = Number(process.env.CORVELLA_BENCH_MAPPINGS ?? 0);
 
 // The program's module first: it names the stand-ins' ports the program was built with.
 await import('../../e2e/lib/program.mjs');
@@ -70,7 +73,57 @@ async function settledFootprint(pid) {
     `anonymous memory: ${anonymous.total.toFixed(1)} MiB ` +
       `(${anonymous.rows.map((row) => `${row.name} ${row.mib.toFixed(1)}`).join(', ')})`,
   );
-  return { ...chosen, anonymous: anonymous.total };
+  const mappings = chosen.rows.map((row) => mappingsKiB(row.pid) ?? new Map());
+  let backingKiB = 0;
+  for (const byName of mappings) {
+    for (const [name, kib] of byName) if (name.startsWith('/SYSV')) backingKiB += kib.pss;
+  }
+  console.log(
+    `of which the window's backing store (X shared memory): ${(backingKiB / 1024).toFixed(1)} MiB PSS`,
+  );
+  return { ...chosen, anonymous: anonymous.total, mappings };
+}
+
+/** A process's part in the engine: the window's own process, or the engine's helper by its name. */
+const role = (row, index) => (index === 0 ? 'window' : row.name);
+
+/**
+ * Per process, the mappings where the program's PSS is furthest from MiniBrowser's: which library,
+ * file or kind of anonymous memory the difference is made of.
+ */
+function printMappingDifferences(ours, floor) {
+  const floorByRole = new Map(floor.rows.map((row, i) => [role(row, i), floor.mappings[i]]));
+  ours.rows.forEach((row, i) => {
+    const mine = ours.mappings[i];
+    const theirs = floorByRole.get(role(row, i)) ?? new Map();
+    if (!mine) return;
+    const names = new Set([...mine.keys(), ...theirs.keys()]);
+    const zero = { pss: 0, uss: 0, anonymous: 0 };
+    const rows = [...names]
+      .map((name) => {
+        const a = mine.get(name) ?? zero;
+        const b = theirs.get(name) ?? zero;
+        return {
+          name,
+          pss: a.pss - b.pss,
+          uss: a.uss - b.uss,
+          anonymous: a.anonymous - b.anonymous,
+          ours: a.pss,
+        };
+      })
+      .sort((x, y) => Math.abs(y.pss) - Math.abs(x.pss))
+      .slice(0, MAPPINGS);
+    console.log(
+      `  ${role(row, i)} (pid ${row.pid}) against MiniBrowser's, PSS / USS / anonymous KiB:`,
+    );
+    for (const one of rows) {
+      const sign = (n) => (n > 0 ? `+${n}` : String(n));
+      console.log(
+        `    ${sign(one.pss).padStart(7)} ${sign(one.uss).padStart(7)} ${sign(one.anonymous).padStart(7)}  ` +
+          `(ours ${String(one.ours).padStart(6)})  ${one.name}`,
+      );
+    }
+  });
 }
 
 async function runDirect(body, command = [program], env = process.env) {
@@ -88,6 +141,31 @@ async function runDirect(body, command = [program], env = process.env) {
   }
 }
 
+// The program's window (application.cpp's first size); MiniBrowser's toolbar is 40 rows high.
+const WINDOW = { width: 1020, height: 720 };
+const TOOLBAR_ROWS = 40;
+
+/**
+ * MiniBrowser opens at 1024 × 768 with its toolbar, whatever it is asked: it is brought to the
+ * program's page area, so that the windows' backing stores (X shared memory, counted in PSS) and
+ * the drawn page are the same size on both sides.
+ */
+function resizeWindowsOf(pid) {
+  const ids = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)], {
+    encoding: 'utf8',
+  })
+    .split('\n')
+    .filter((id) => id !== '');
+  for (const id of ids) {
+    execFileSync('xdotool', [
+      'windowsize',
+      id,
+      String(WINDOW.width),
+      String(WINDOW.height + TOOLBAR_ROWS),
+    ]);
+  }
+}
+
 /** MiniBrowser with data and cache folders of its own, so that nothing of an earlier run is kept. */
 async function miniBrowserFootprint(file) {
   const home = mkdtempSync(path.join(os.tmpdir(), 'corvella-footprint-browser-'));
@@ -99,7 +177,12 @@ async function miniBrowserFootprint(file) {
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'),
     };
-    return await runDirect((pid) => settledFootprint(pid), [miniBrowser, `file://${file}`], env);
+    const sized = async (pid) => {
+      resizeWindowsOf(pid);
+      await sleep(2000);
+      return settledFootprint(pid);
+    };
+    return await runDirect(sized, [miniBrowser, `file://${file}`], env);
   } finally {
     rmSync(home, { recursive: true, force: true });
   }
@@ -126,8 +209,9 @@ try {
       `${(login.uss - floor.uss).toFixed(1)} MiB USS, ` +
       `${(login.anonymous - floor.anonymous).toFixed(1)} MiB anonymous`,
   );
+  if (MAPPINGS > 0) printMappingDifferences(login, floor);
   console.log(describeLoad(meter.end()));
-  if (minutes > 0) await watchingFigures();
+  if (minutes > 0) await watchingFigures(floor);
 } finally {
   await standins.close();
   rmSync(pageDir, { recursive: true, force: true });
@@ -135,13 +219,19 @@ try {
   rmSync(local, { recursive: true, force: true });
 }
 
-async function watchingFigures() {
+async function watchingFigures(floor) {
   await signInAndWatch(local);
 
   await runDirect(async (pid) => {
     const watchMeter = loadMeter();
     const watching = await settledFootprint(pid);
     printFootprint(`watching ${files} unchanged files`, watching);
+    console.log(
+      `watching above MiniBrowser: ${(watching.total - floor.total).toFixed(1)} MiB PSS, ` +
+        `${(watching.uss - floor.uss).toFixed(1)} MiB USS, ` +
+        `${(watching.anonymous - floor.anonymous).toFixed(1)} MiB anonymous`,
+    );
+    if (MAPPINGS > 0) printMappingDifferences(watching, floor);
     const seq = standins.requestLog.since(0).at(-1)?.seq ?? 0;
     const cpuBefore = treeCpu(pid);
     const started = Date.now();

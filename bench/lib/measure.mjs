@@ -153,3 +153,35 @@ export function printFootprint(title, { rows, total, uss, others }) {
     );
   }
 }
+
+/**
+ * PSS, USS and anonymous memory of one process by what is mapped, in KiB: each file by its name,
+ * anonymous memory as "[anon]", "[heap]", "[stack]" and the like, shared memory as "memfd:…" or
+ * "/dev/shm/…". Null once the process has ended.
+ */
+export function mappingsKiB(pid) {
+  let text;
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+  } catch {
+    return null;
+  }
+  const byName = new Map();
+  let current = null;
+  for (const line of text.split('\n')) {
+    const header = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (header) {
+      const name = header[1].replace(/ \(deleted\)$/, '') || '[anon]';
+      current = byName.get(name) ?? { pss: 0, uss: 0, anonymous: 0 };
+      byName.set(name, current);
+      continue;
+    }
+    const field = /^(Pss|Private_Clean|Private_Dirty|Anonymous):\s+(\d+) kB/.exec(line);
+    if (!field || current === null) continue;
+    const kib = Number(field[2]);
+    if (field[1] === 'Pss') current.pss += kib;
+    else if (field[1] === 'Anonymous') current.anonymous += kib;
+    else current.uss += kib;
+  }
+  return byName;
+}
