@@ -11,6 +11,9 @@ namespace corvella::net {
 struct ConnectionPool::Impl {
   // One lock per kind of shared data, as libcurl asks: it may hold two kinds at once.
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  // Made by the first request: starting libcurl starts its TLS library, which costs the program
+  // about 2 MiB that a login screen never needs.
+  std::once_flag made;
   CURLSH* share = nullptr;
 
   Impl() = default;
@@ -31,19 +34,7 @@ struct ConnectionPool::Impl {
 };
 
 std::shared_ptr<ConnectionPool> ConnectionPool::create() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  auto impl = std::make_unique<Impl>();
-  impl->share = curl_share_init();
-  if (impl->share == nullptr) return nullptr;
-  curl_share_setopt(impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
-  curl_share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
-  curl_share_setopt(impl->share, CURLSHOPT_USERDATA, impl.get());
-  // Without shared connections a pool would only save the handshake's costly half when the
-  // server resumes sessions, so both are asked for; a libcurl without either still works.
-  curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  return std::shared_ptr<ConnectionPool>(new ConnectionPool(std::move(impl)));
+  return std::shared_ptr<ConnectionPool>(new ConnectionPool(std::make_unique<Impl>()));
 }
 
 ConnectionPool::ConnectionPool(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -51,6 +42,20 @@ ConnectionPool::ConnectionPool(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 ConnectionPool::~ConnectionPool() = default;
 
 void* ConnectionPool::share_handle() const {
+  std::call_once(impl_->made, [impl = impl_.get()] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURLSH* share = curl_share_init();
+    if (share == nullptr) return;  // requests still work, each on its own connection
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, impl);
+    // Without shared connections a pool would only save the handshake's costly half when the
+    // server resumes sessions, so both are asked for; a libcurl without either still works.
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    impl->share = share;
+  });
   return impl_->share;
 }
 
