@@ -25,14 +25,7 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 export CORVELLA_BINARY="$binary"
 
 files=("$@")
-if [ ${#files[@]} -eq 0 ]; then
-  # Known fault, not yet understood: in this build, late in the whole suite, watch-tree's subfolder
-  # file never arrives (twice in a row); alone or beside one other file it passes. It stays out of
-  # this run until found; the plain run checks it every time.
-  for file in e2e/tests/*.test.mjs e2e/sanitized/*.test.mjs; do
-    [ "$file" = e2e/tests/watch-tree.test.mjs ] || files+=("$file")
-  done
-fi
+[ ${#files[@]} -gt 0 ] || files=(e2e/tests/*.test.mjs e2e/sanitized/*.test.mjs)
 status=0
 "$ROOT/scripts/e2e.sh" "${files[@]}" || status=$?
 

@@ -38,8 +38,11 @@ describe('on a desktop with a tray', () => {
     await signInByCode(app.browser);
     await glyph('stopped');
     await chooseFolders(app.browser, 'Inbox', app.local);
+    const from = app.logMark();
     await startWatching(app.browser);
     await glyph('watching');
+    // What the first listing finds is there from the start: the next test's file comes after it.
+    await app.listings(1, { from });
   });
 
   it('keeps watching after the window is closed, and "Open window…" shows it as it was', async () => {

@@ -10,7 +10,7 @@ import { describe, it } from 'node:test';
 import { answersOf, nextFrames, recordAnswers } from '../lib/core.mjs';
 import { trayStatusLabel } from '../lib/desktop.mjs';
 import { bodyText, startWatching, waitFor } from '../lib/flows.mjs';
-import { signedInProgram } from '../lib/session.mjs';
+import { signedInProgram, waitForListings } from '../lib/session.mjs';
 
 const OUTAGE_LINE = 'Cannot reach Corvella — trying again every 5 seconds';
 
@@ -42,7 +42,9 @@ describe('subfolders and outages while watching', () => {
   it('fetches a new file of a subfolder into the same folder locally when subfolders are on', async () => {
     await (await app.browser.$('label*=Include subfolders')).click();
     await startWatching(app.browser);
-    await app.listings(1);
+    // The first walk takes every file it finds as there from the start, and it lists the watch
+    // folder before the folders below it: the new file comes only once a walk has been through sub.
+    await waitForListings(app.standins, `${app.folderPath}/sub`, 1);
     app.drop('sub/deep/new.txt', 'two levels down\n');
     const arrived = app.arrived('sub', 'deep', 'new.txt');
     await waitFor(() => existsSync(arrived), 'the file of the subfolder', ARRIVAL_MS);
