@@ -9,8 +9,9 @@
 //
 // "through the core" sends the listing through the storage client and the fake core with the
 // JSON passes of the real bridge (the page's request text and the relay's parse of it; the core's
-// answer written once and parsed once by the page, as the relay hands the core's text on), so the
-// poll pays for the transfer and the parses as the page does. "engine only" hands the engine a
+// answer written once and parsed once by the page, as the relay hands the core's text on, with a
+// listing written into it as it is), so the poll pays for the transfer and the parses as the page
+// does, and for the fake core's own pass over the answer besides. "engine only" hands the engine a
 // listing already parsed, which is the engine's own share of the time.
 //
 // Each printed median is the poll alone: the downloads a poll starts finish after it, untimed,
@@ -102,13 +103,26 @@ const fake = core.bridge;
 let nextId = 1;
 window.__corvellaCore = {
   ...fake,
-  invoke: (name, args) => {
+  invoke: async (name, args) => {
     const request = JSON.parse(
       JSON.stringify({ id: nextId++, name, args: args ?? {} }),
     ) as {
       args: Record<string, unknown>;
     };
-    return fake.invoke(name, request.args);
+    if (name !== "http.fetch" || request.args.json !== true) {
+      return fake.invoke(name, request.args);
+    }
+    // As the core does with a body asked for as JSON: written into the answer's text as it is,
+    // which the page parses once.
+    const answer = (await fake.invoke(name, {
+      ...request.args,
+      json: false,
+    })) as { body?: string };
+    const { body, ...head } = answer;
+    if (body === undefined || body === "") return answer;
+    return JSON.parse(
+      `${JSON.stringify(head).slice(0, -1)},"json":${body}}`,
+    ) as unknown;
   },
 };
 const sessions = new SessionExchange({ saveSession: () => Promise.resolve() });

@@ -2,6 +2,7 @@
 #include "bridge/reply.h"
 
 #include <atomic>
+#include <cassert>
 
 namespace corvella::bridge {
 
@@ -45,6 +46,21 @@ Reply::Reply(platform::Platform& platform, platform::ReplyFn fn)
 void Reply::ok(const Json& value) const {
   // Invalid UTF-8 in a value must not throw across threads; replace it rather than lose the answer.
   state_->deliver(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void Reply::ok(const Json& object, std::string_view key, RawJson raw) const {
+  assert(object.is_object());
+  std::string head = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  head.pop_back();  // the object's closing brace
+  if (head.size() > 1) head += ',';
+  head += Json(std::string(key)).dump();
+  head += ':';
+  // A large text already has room to spare at its end more often than not: the head is moved in
+  // before it rather than the whole text copied after the head.
+  std::string text = std::move(raw).release();
+  text.insert(0, head);
+  text += '}';
+  state_->deliver(std::move(text));
 }
 
 void Reply::error(Error error) const {

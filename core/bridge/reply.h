@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bridge/raw_json.h"
 #include "platform/platform.h"
 #include "util/indexed_ordered_map.h"
 
@@ -26,6 +27,8 @@ class Reply {
   Reply(platform::Platform& platform, platform::ReplyFn fn);
 
   void ok(const Json& value) const;
+  // `object` with `raw` as one more member named `key`, written as it is.
+  void ok(const Json& object, std::string_view key, RawJson raw) const;
   // Takes an Error, not a text, so that a failure passed on keeps its kind and status for the page.
   void error(Error error) const;
   void finish(Result<Json> result) const;

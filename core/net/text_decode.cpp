@@ -65,13 +65,21 @@ std::size_t utf8_sequence_length(std::string_view text) {
   }
   return length;
 }
+
+bool is_single_byte(std::string_view charset) {
+  return charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "windows-1252";
+}
 }  // namespace
+
+bool reads_as_utf8(std::string_view content_type) {
+  return !is_single_byte(charset_of(content_type));
+}
 
 std::string decode_body_text(std::string_view bytes, std::string_view content_type) {
   const std::string charset = charset_of(content_type);
   std::string out;
   out.reserve(bytes.size());
-  if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "windows-1252") {
+  if (is_single_byte(charset)) {
     for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
     return out;
   }

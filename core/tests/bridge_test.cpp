@@ -6,6 +6,8 @@
 #include "app/application.h"
 #include "bridge/access.h"
 #include "bridge/json_limits.h"
+#include "bridge/raw_json.h"
+#include "bridge/reply.h"
 #include "platform/fake/fake_platform.h"
 
 namespace corvella {
@@ -80,6 +82,55 @@ INSTANTIATE_TEST_SUITE_P(
                       NestingCase{R"(["\"[[["])", 1, false},    // an escaped quote stays in the string
                       NestingCase{R"(["\\", [[]]])", 2, true},  // an escaped backslash ends nothing
                       NestingCase{"]]]][[", 1, true}));         // malformed: the parser refuses it later
+
+struct RawCase {
+  std::string text;
+  bool passes;
+};
+
+class RawJsonTest : public ::testing::TestWithParam<RawCase> {};
+
+// What passes is written into a reply as it is, so nothing may pass that ends the member early,
+// adds another, or that the page's JSON.parse reads differently or refuses (the whole reply lost).
+TEST_P(RawJsonTest, OnlyOneWellFormedValueIsTakenAndItEndsInsideTheMemberItStandsFor) {
+  std::string text = GetParam().text;
+  const std::string before = text;
+  auto raw = bridge::RawJson::check(text);
+  ASSERT_EQ(raw.has_value(), GetParam().passes) << before;
+  if (!raw) {
+    EXPECT_EQ(text, before) << "a refused text is left to the caller as it was";
+    return;
+  }
+  EXPECT_EQ(raw->text(), before);
+  std::string answer;
+  FakePlatform fake;
+  const bridge::Reply reply(fake, [&answer](Result<std::string> result) { answer = result.value(); });
+  reply.ok(bridge::Json{{"status", 200}, {"unchanged", false}}, "json", std::move(*raw));
+  const auto parsed = nlohmann::json::parse(answer, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << answer;
+  EXPECT_EQ(parsed.size(), 3U) << answer;
+  EXPECT_EQ(parsed["status"], 200);
+  EXPECT_EQ(parsed["json"], nlohmann::json::parse(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RawJsonTest,
+    ::testing::Values(
+        RawCase{R"([{"name":"a.pdf","size":3,"mode":420,"last_modified":"2026-12-01T10:00:00Z"}])", true},
+        RawCase{" \t\r\n{\"a\":[1,-0.5e3,true,null]} \n", true},
+        RawCase{"\"caf\xC3\xA9 \\u00e9\\ud83d\\ude00\"", true}, RawCase{"null", true}, RawCase{"[]", true},
+        RawCase{"{}", true},
+        // Ways out of the member, or texts JSON.parse reads otherwise or not at all.
+        RawCase{R"(1],"status":0,"x":[1)", false}, RawCase{R"("a"},{"b":"c")", false},
+        RawCase{R"({"a":1}})", false}, RawCase{"[] []", false}, RawCase{"[]x", false}, RawCase{"", false},
+        RawCase{"  ", false}, RawCase{"[", false}, RawCase{"[1,]", false}, RawCase{"'a'", false},
+        RawCase{"\xEF\xBB\xBF[]", false}, RawCase{"NaN", false}, RawCase{"[1e400]", false},
+        RawCase{R"(["\ud800"])", false}, RawCase{R"(["\udc00x"])", false}, RawCase{"[\"\xFF\"]", false},
+        RawCase{"[\"\xED\xA0\x80\"]", false}, RawCase{"[\"\xC0\xAF\"]", false},
+        RawCase{std::string("[\"a\0b\"]", 7), false}, RawCase{"[\"a\x01\"]", false},
+        RawCase{"[1] // more", false}, RawCase{"/* c */ []", false}, RawCase{"\xC2\xA0[]", false},
+        RawCase{std::string(64, '[') + std::string(64, ']'), true},
+        RawCase{std::string(65, '[') + std::string(65, ']'), false}));
 
 // The registry as the program wires it, on the fake platform.
 class RegistryTest : public ::testing::Test {

@@ -86,6 +86,8 @@ export interface HttpRequestArgs {
   body: string | null;
   /** The digest of an answer the page already holds: an equal answer then comes without its body. */
   knownDigest?: string | null;
+  /** The page reads the body as JSON: a body that is one well-formed JSON value then comes as `json`. */
+  json?: boolean;
 }
 
 export interface HttpResponseData {
@@ -94,8 +96,13 @@ export interface HttpResponseData {
   /** The address that answered, after redirects. */
   url: string;
   headers: HeaderList;
-  /** The body as UTF-8 text; empty when `unchanged`. */
-  body: string;
+  /** The body as UTF-8 text; empty when `unchanged`, absent when it came as `json`. */
+  body?: string;
+  /**
+   * The body's value, when the request asked for `json` and the body was one well-formed JSON
+   * value: parsed once, with the answer, instead of again from `body`.
+   */
+  json?: unknown;
   /** SHA-256 of the body's bytes, in hex. */
   digest?: string;
   /** The body's digest equals the `knownDigest` of the request, so the body was left out. */

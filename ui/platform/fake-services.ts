@@ -252,6 +252,14 @@ const STATUS_TEXT: Record<number, string> = {
 };
 
 /** The HTTP client: scripted answers, tried newest "once" first, then in the order added. */
+function parsedOrUndefined(text: string): unknown {
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return undefined;
+  }
+}
+
 export class FakeHttp {
   /** Every request, in order. */
   readonly requests: HttpRequestArgs[] = [];
@@ -305,15 +313,20 @@ export class FakeHttp {
     const digest = `fake-digest:${body}`;
     const unchanged = request.knownDigest === digest;
     if (unchanged) this.unchangedAnswers += 1;
-    return {
+    const head = {
       status: reply.status,
       statusText: STATUS_TEXT[reply.status] ?? '',
       url: request.url,
       headers: reply.headers ?? [],
-      body: unchanged ? '' : body,
       digest,
       unchanged,
     };
+    // As the core: a body asked for as JSON comes parsed when it is one JSON value, else as text.
+    if (request.json === true && !unchanged) {
+      const json = parsedOrUndefined(body);
+      if (json !== undefined) return { ...head, json };
+    }
+    return { ...head, body: unchanged ? '' : body };
   }
 }
 

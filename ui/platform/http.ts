@@ -8,6 +8,8 @@ export interface HttpRequest {
   body?: string | null;
   /** The digest of an answer already held: an equal answer then comes without its body. */
   knownDigest?: string;
+  /** The body is read as JSON: one well-formed JSON value then comes parsed, as `json`. */
+  json?: boolean;
   /** Aborting cancels the request in the core; the call then fails with the core's text. */
   signal?: AbortSignal;
 }
@@ -40,6 +42,7 @@ export async function httpFetch(request: HttpRequest): Promise<HttpResponseData>
       headers: request.headers ?? [],
       body: request.body ?? null,
       ...(request.knownDigest === undefined ? {} : { knownDigest: request.knownDigest }),
+      ...(request.json === true ? { json: true } : {}),
     });
   } finally {
     signal?.removeEventListener('abort', cancel);

@@ -7,6 +7,8 @@ export interface ApiRequestOptions {
   signal?: AbortSignal;
   /** The digest of an answer already held: an equal answer then comes without its body. */
   knownDigest?: string;
+  /** The answer is read with `json()`: the core then hands a JSON body over already parsed. */
+  json?: boolean;
 }
 
 /** The answer of one request, read like a fetch Response. */
@@ -19,7 +21,9 @@ export class ApiResponse {
   readonly digest: string | undefined;
   /** The body equals the one of the request's `knownDigest` and was not sent again. */
   readonly unchanged: boolean;
-  readonly #body: string;
+  readonly #body: string | undefined;
+  /** The body's value as the core parsed it, when it came so. */
+  readonly #value: { parsed: unknown } | undefined;
 
   constructor(data: HttpResponseData) {
     this.status = data.status;
@@ -29,6 +33,7 @@ export class ApiResponse {
     this.digest = data.digest === undefined || data.digest === '' ? undefined : data.digest;
     this.unchanged = data.unchanged === true && this.digest !== undefined;
     this.#body = data.body;
+    this.#value = data.json === undefined ? undefined : { parsed: data.json };
   }
 
   get ok(): boolean {
@@ -42,10 +47,14 @@ export class ApiResponse {
   }
 
   text(): Promise<string> {
-    return Promise.resolve(this.#body);
+    if (this.#body !== undefined) return Promise.resolve(this.#body);
+    // A body that came parsed is written again: the same value, not always the same bytes.
+    return Promise.resolve(this.#value === undefined ? '' : JSON.stringify(this.#value.parsed));
   }
 
+  /** A body that came parsed is that one value, not a new parse at each call. */
   async json(): Promise<unknown> {
+    if (this.#body === undefined && this.#value !== undefined) return this.#value.parsed;
     return JSON.parse(await this.text()) as unknown;
   }
 }
@@ -80,6 +89,7 @@ export async function apiFetch(url: string, options: ApiRequestOptions = {}): Pr
     body: options.body ?? null,
     ...(options.signal === undefined ? {} : { signal: options.signal }),
     ...(options.knownDigest === undefined ? {} : { knownDigest: options.knownDigest }),
+    ...(options.json === true ? { json: true } : {}),
   });
   return new ApiResponse(data);
 }

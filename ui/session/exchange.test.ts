@@ -183,6 +183,25 @@ describe('apiFetch', () => {
     await expect(apiFetch('Http://www.example.invalid/x')).resolves.toBeDefined();
   });
 
+  it.each([
+    ['one JSON value', '[{"name":"a","size":1}]', true],
+    ['a text that is no JSON', 'busy, try later', false],
+  ])('asked for JSON, reads %s as it reads it unasked', async (_case, body, parsed) => {
+    const { http } = setup();
+    http.on(/./, { status: 200, body });
+    const asked = await apiFetch('https://www.example.invalid/x', { json: true });
+    const plain = await apiFetch('https://www.example.invalid/x');
+    expect(http.requests.map((request) => request.json)).toEqual([true, undefined]);
+    expect(await asked.text()).toBe(await plain.text());
+    if (parsed) {
+      expect(await asked.json()).toEqual(await plain.json());
+      // One value, handed out as the core parsed it: no second parse at each call.
+      expect(await asked.json()).toBe(await asked.json());
+    } else {
+      await expect(asked.json()).rejects.toThrow(SyntaxError);
+    }
+  });
+
   it('cancels the request in the core when aborted', async () => {
     const { http } = setup();
     http.on(/./, () => new Promise(() => undefined));

@@ -108,6 +108,32 @@ describe('listFolder', () => {
     expect(saved).toEqual([]);
   });
 
+  // The core hands a listing over parsed when it is one JSON value, and as text when it is not
+  // (a byte order mark, a number too large, a lone surrogate), which the page then parses itself.
+  it.each([
+    ['parsed by the core', { json: [{ name: 'a.txt', size: 3 }] }],
+    ['as text', { body: '[{"name":"a.txt","size":3}]' }],
+  ])('asks for the listing as JSON and reads it %s', async (_case, answer) => {
+    core = installFakeCore();
+    const requests: unknown[] = [];
+    core.answer('http.fetch', (request) => {
+      requests.push(request.json);
+      return {
+        status: 200,
+        statusText: 'OK',
+        url: request.url,
+        headers: [],
+        digest: 'd',
+        ...answer,
+      };
+    });
+    const client = new StorageClient(new SessionExchange({ saveSession: () => Promise.resolve() }));
+    expect(await client.listFolder(setupLive(), '/Storage')).toEqual([
+      { name: 'a.txt', size: 3, path: '/Storage/a.txt' },
+    ]);
+    expect(requests).toEqual([true]);
+  });
+
   it.each([
     ['an object', '{"error":"x"}', 'The folder listing is not a list'],
     ['broken JSON', '[{', 'JSON'],

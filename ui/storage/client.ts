@@ -24,6 +24,8 @@ export interface StorageRequestOptions {
   headers?: Record<string, string>;
   /** The digest of an answer already held: an equal answer then comes without its body. */
   knownDigest?: string;
+  /** The answer is read as JSON. */
+  json?: boolean;
 }
 
 /**
@@ -95,6 +97,7 @@ export class StorageClient {
         method: options.method ?? 'GET',
         headers: this.#headers(live, options),
         ...(options.knownDigest === undefined ? {} : { knownDigest: options.knownDigest }),
+        ...(options.json === true ? { json: true } : {}),
       });
 
     const first = await send();
@@ -132,6 +135,7 @@ export class StorageClient {
     const listed = folder === '' ? STORAGE_ROOT : folder;
     const response = await this.storageRequest(live, `dirs?path=${encodeStoragePath(listed)}`, {
       ...(knownDigest === undefined ? {} : { knownDigest }),
+      json: true,
     });
     if (!response.ok) throw new ListingError(response.status);
     if (knownDigest !== undefined && response.unchanged && response.digest === knownDigest) {

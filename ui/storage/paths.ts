@@ -81,6 +81,7 @@ const SHOWN_AS_CODE = new RegExp(REFUSED_CHARACTERS, 'g');
 // of the target's name, ".corvella-tmp"): such a name is the program's, and leftovers of that
 // shape are removed, so no listed file may take it.
 const TEMPORARY_NAME = /^\.[0-9a-f]{16}\.corvella-tmp$/;
+const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
 // A UTF-16 unit is at most three UTF-8 bytes, so shorter names need no encoding to be measured.
 const SURELY_SHORT_ENOUGH = Math.floor(MAX_NAME_BYTES / 3);
 
@@ -100,13 +101,19 @@ export function nameProblem(name: unknown): NameProblem | null {
   if (name === '') return 'empty';
   if (name === '.' || name === '..') return 'dots';
   if (name.includes('/') || name.includes('\\')) return 'separator';
-  // Listings can hold many thousands of names: one pass finds whether any character needs a look.
-  if (ANY_REFUSED_CHARACTER.test(name)) {
-    if (LONE_SURROGATE.test(name)) return 'notUnicode';
-    if (CONTROL_CHARACTER.test(name)) return 'control';
-    return 'direction';
+  // Listings can hold many thousands of names, nearly all of them printable ASCII, which no rule
+  // below refuses and whose bytes are its characters: one simple pass settles those. (The test for
+  // refused characters is several times slower in the program's engine, its lookbehind above all.)
+  if (PRINTABLE_ASCII.test(name)) {
+    if (name.length > MAX_NAME_BYTES) return 'tooLong';
+  } else {
+    if (ANY_REFUSED_CHARACTER.test(name)) {
+      if (LONE_SURROGATE.test(name)) return 'notUnicode';
+      if (CONTROL_CHARACTER.test(name)) return 'control';
+      return 'direction';
+    }
+    if (name.length > SURELY_SHORT_ENOUGH && utf8Length(name) > MAX_NAME_BYTES) return 'tooLong';
   }
-  if (name.length > SURELY_SHORT_ENOUGH && utf8Length(name) > MAX_NAME_BYTES) return 'tooLong';
   if (name.length === 30 && TEMPORARY_NAME.test(name)) return 'reserved';
   return null;
 }

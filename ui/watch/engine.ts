@@ -120,7 +120,26 @@ interface WalkedListing {
   digest: string;
   fileCount: number;
   candidates: RemoteEntry[];
+  settled: SettledFiles;
 }
+
+/**
+ * The files of the last walk that were neither refused nor new or grown, by name and size. A file
+ * listed again with the same name and size stays so, for the same reason as a whole listing does,
+ * so a changed listing looks up only what changed: in the program's engine a lookup in `seen` by a
+ * path made for it costs more than parsing the entry.
+ */
+interface SettledFiles {
+  names: string[];
+  sizes: Float64Array;
+  settled: Uint8Array;
+}
+
+const NONE_SETTLED: SettledFiles = {
+  names: [],
+  sizes: new Float64Array(0),
+  settled: new Uint8Array(0),
+};
 
 /** Milliseconds of a listing's `last_modified`, or NaN when it has none. */
 function modifiedAt(entry: RemoteEntry): number {
@@ -507,6 +526,8 @@ export class WatchEngine {
     files: RemoteEntry[];
     fileCount: number;
     walk?: WalkedListing;
+    /** What the last walk of this folder settled, to compare a changed listing with. */
+    before?: SettledFiles;
     reused: boolean;
   }> {
     const { watchFolder } = this.settings;
@@ -527,46 +548,75 @@ export class WatchEngine {
       return { files: last.candidates, fileCount: last.fileCount, walk: last, reused: true };
     }
     const files = (answer.entries ?? []).filter((entry) => !isFolderEntry(entry));
-    const walk =
+    const walk: WalkedListing | undefined =
       answer.digest === undefined
         ? undefined
-        : { key, digest: answer.digest, fileCount: files.length, candidates: [] };
+        : {
+            key,
+            digest: answer.digest,
+            fileCount: files.length,
+            candidates: [],
+            settled: NONE_SETTLED,
+          };
     return {
       files,
       fileCount: files.length,
       ...(walk === undefined ? {} : { walk }),
+      ...(last === undefined ? {} : { before: last.settled }),
       reused: false,
     };
   }
 
   async #poll(): Promise<void> {
     const listedAt = this.#now();
-    const { files, fileCount, walk, reused } = await this.#list();
+    const { files, fileCount, walk, before, reused } = await this.#list();
     if (this.#stopped) return;
     this.#callbacks.onPoll(fileCount);
 
     // Names are settled for the whole listing before anything is fetched, so a refused name
     // never reaches the core and a later file of the same name never replaces an earlier one.
+    const names = files.map((file) => file.name);
     const refused =
-      this.settings.includeSubfolders === true
-        ? refusedInFolders(files)
-        : refusedNames(files.map((file) => file.name));
+      this.settings.includeSubfolders === true ? refusedInFolders(files) : refusedNames(names);
     const refusedNow = new Set<string>();
     // Only files that are new or grown can keep a pending entry, so only they are remembered.
     const waitingNow = new Set<string>();
+    // The same files in the listing's order, gathered here: a lookup by path of every file costs
+    // more than the whole walk in the program's engine.
+    const candidates: RemoteEntry[] = [];
     const ready: RemoteEntry[] = [];
-    for (const [index, file] of files.entries()) {
-      const refusal = refused.get(index);
+    const settledNow = reused ? undefined : new Uint8Array(files.length);
+    // Servers list a folder in name order, so the last walk's files are met in step; a file that
+    // is not (another order, a new name) is simply looked up.
+    let at = 0;
+    const lastNames = before?.names ?? [];
+    // Plain loops: an iterator's entry pairs and a lookup of every index cost a large listing
+    // more in the program's engine than the rest of the walk.
+    const anyRefused = refused.size > 0;
+    for (let index = 0; index < files.length; index += 1) {
+      const file = files[index];
+      const refusal = anyRefused ? refused.get(index) : undefined;
       if (refusal !== undefined) {
         this.#refuse(file, refusal, refusedNow);
         continue;
       }
       const { path, size } = file;
+      if (before !== undefined) {
+        const name = names[index];
+        while (at < lastNames.length && lastNames[at] < name) at += 1;
+        if (lastNames[at] === name && before.settled[at] === 1 && before.sizes[at] === size) {
+          at += 1;
+          if (settledNow !== undefined) settledNow[index] = 1;
+          continue;
+        }
+      }
+      // A file that is neither keeps no pending entry: the loop over the waits below ends any.
       if (!isNewOrGrown(file, this.seen)) {
-        this.pending.delete(path);
+        if (settledNow !== undefined) settledNow[index] = 1;
         continue;
       }
       waitingNow.add(path);
+      candidates.push(file);
       // Already queued or downloading: it is not queued twice.
       if (this.#queued.has(path) || this.#running.has(path)) continue;
       const seen = sighting(this.pending.get(path), size);
@@ -598,7 +648,18 @@ export class WatchEngine {
       }
     }
     if (walk !== undefined) {
-      this.#lastWalk = { ...walk, candidates: files.filter((file) => waitingNow.has(file.path)) };
+      this.#lastWalk = {
+        ...walk,
+        candidates,
+        settled:
+          settledNow === undefined
+            ? walk.settled
+            : {
+                names: names.map((name) => (typeof name === 'string' ? name : '')),
+                sizes: Float64Array.from(files, (file) => file.size),
+                settled: settledNow,
+              },
+      };
     }
     this.#pump();
     if (this.downloading === 0 && this.pending.size === 0) await this.#markWatched(listedAt);

@@ -208,6 +208,51 @@ const rows: Row[] = [
     downloaded: ['n.txt'],
     failOnce: ['n.txt'],
   },
+  // A changed listing compares each file with the last walk's: none of these may pass as settled.
+  {
+    name: 'a known file shrinks, stays, then grows past its first size',
+    listings: [
+      [
+        { ...old, size: 8 },
+        { name: 'n.txt', size: 1 },
+      ],
+      [
+        { ...old, size: 8 },
+        { name: 'n.txt', size: 2 },
+      ],
+      [
+        { ...old, size: 12 },
+        { name: 'n.txt', size: 3 },
+      ],
+      [
+        { ...old, size: 12 },
+        { name: 'n.txt', size: 4 },
+      ],
+    ],
+    downloaded: ['old.txt'],
+  },
+  {
+    name: 'a name listed twice loses its first copy while another file changes',
+    listings: [
+      [{ name: 'a.txt', size: 5 }, { name: 'a.txt', size: 7 }, old, { name: 'n.txt', size: 1 }],
+      [{ name: 'a.txt', size: 5 }, { name: 'a.txt', size: 7 }, old, { name: 'n.txt', size: 2 }],
+      [{ name: 'a.txt', size: 7 }, old, { name: 'n.txt', size: 3 }],
+      [{ name: 'a.txt', size: 7 }, old, { name: 'n.txt', size: 4 }],
+    ],
+    // The first copy at 5 bytes, then the name again once it has 7.
+    downloaded: ['a.txt', 'a.txt'],
+  },
+  {
+    name: 'a listing out of name order while one file changes',
+    listings: [
+      [{ name: 'z.txt', size: 5 }, old, { name: 'n.txt', size: 1 }],
+      [old, { name: 'z.txt', size: 5 }, { name: 'n.txt', size: 2 }],
+      [{ name: 'n.txt', size: 3 }, { name: 'z.txt', size: 5 }, old],
+      [{ name: 'n.txt', size: 3 }, old, { name: 'z.txt', size: 6 }],
+      [{ name: 'n.txt', size: 3 }, old, { name: 'z.txt', size: 6 }],
+    ],
+    downloaded: ['n.txt', 'z.txt', 'z.txt'],
+  },
   {
     name: 'a file of size 0 waits, unchanged, until it has a size',
     listings: [

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <map>
 #include <mutex>
 
@@ -54,10 +55,22 @@ class InFlight {
   bool closed_ = false;
 };
 
+// Room made at once for a body of a stated length up to this; a longer one grows as it comes.
+constexpr std::size_t kMaxReserved = std::size_t{32} << 20;
+// And beyond it, for the head of the reply that the body may become the end of.
+constexpr std::size_t kReplyHeadRoom = std::size_t{16} << 10;
+
 class CollectSink final : public net::ResponseSink {
  public:
   Status on_head(const net::ResponseHead& head) override {
     head_ = head;
+    // A large listing would otherwise pass through every doubling of the buffer on its way in.
+    if (const auto length = head.header("content-length")) {
+      std::size_t bytes = 0;
+      const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), bytes);
+      if (error == std::errc() && end == length->data() + length->size() && bytes <= kMaxReserved)
+        body_.reserve(bytes + kReplyHeadRoom);
+    }
     return {};
   }
   Status on_body(std::string_view chunk) override {
@@ -66,6 +79,7 @@ class CollectSink final : public net::ResponseSink {
   }
   [[nodiscard]] const net::ResponseHead& head() const { return head_; }
   [[nodiscard]] const std::string& body() const { return body_; }
+  [[nodiscard]] std::string& body() { return body_; }
 
  private:
   net::ResponseHead head_;
@@ -120,6 +134,8 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
         if (!id) return fail(id.failure());
         auto known_digest = args.optional_string("knownDigest");
         if (!known_digest) return fail(known_digest.failure());
+        auto as_json = args.optional_bool("json");
+        if (!as_json) return fail(as_json.failure());
         if (auto allowed = check_request_allowed(url.value(), allow_list); !allowed)
           return fail(allowed.failure());
 
@@ -136,7 +152,8 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
         const std::string request_id = id.value().value_or("");
         request.cancelled = in_flight->add(request_id);
         return bridge::Job([config, request = std::move(request), request_id, in_flight,
-                            known = known_digest.value().value_or("")](const bridge::Reply& reply) {
+                            known = known_digest.value().value_or(""),
+                            as_json = as_json.value().value_or(false)](const bridge::Reply& reply) {
           CollectSink sink;
           const auto failure = net::perform(config, request, sink);
           in_flight->remove(request_id, request.cancelled);
@@ -154,15 +171,29 @@ std::function<void()> register_http_service(bridge::CommandRegistry& registry, n
           // An answer the page already holds is not sent again: only its digest says so.
           std::string digest = net::sha256_hex(sink.body());
           const bool unchanged = !known.empty() && digest == known;
-          reply.ok({{"status", head.status},
-                    {"statusText", reason.starts_with("<") ? std::string() : std::string(reason)},
-                    {"url", head.url},
-                    {"headers", std::move(response_headers)},
-                    {"digest", std::move(digest)},
-                    {"unchanged", unchanged},
-                    {"body", unchanged ? std::string()
-                                       : net::decode_body_text(sink.body(),
-                                                               head.header("content-type").value_or(""))}});
+          bridge::Json answer{{"status", head.status},
+                              {"statusText", reason.starts_with("<") ? std::string() : std::string(reason)},
+                              {"url", head.url},
+                              {"headers", std::move(response_headers)},
+                              {"digest", std::move(digest)},
+                              {"unchanged", unchanged}};
+          if (unchanged) {
+            answer["body"] = std::string();
+            reply.ok(answer);
+            return;
+          }
+          const std::string_view content_type = head.header("content-type").value_or("");
+          // A body the page reads as JSON goes in as the value itself, so that the page parses it
+          // once, with the reply, instead of a second time from an escaped string; only a body
+          // that is one well-formed value may, else it comes as text as any other.
+          if (as_json && net::reads_as_utf8(content_type)) {
+            if (auto raw = bridge::RawJson::check(sink.body())) {
+              reply.ok(answer, "json", std::move(*raw));
+              return;
+            }
+          }
+          answer["body"] = net::decode_body_text(sink.body(), content_type);
+          reply.ok(answer);
         });
       }});
   registry.add_simple("http.cancel", [in_flight](const bridge::Args& args) -> Result<bridge::Json> {

@@ -220,6 +220,74 @@ TEST_F(HttpServiceTest, AnAnswerThePageHoldsIsNamedByItsDigestAndNotSentAgain) {
   EXPECT_EQ(changed.value()["body"], "[{\"name\":\"b\"}]");
 }
 
+// A body asked for as JSON comes as the value itself when it is one well-formed JSON value, and
+// otherwise as the same text as without asking; either way the digest is that of the bytes.
+TEST_F(HttpServiceTest, ABodyAskedForAsJsonComesParsedOnlyWhenItIsOneValue) {
+  struct Case {
+    std::string hex;  // the body's bytes
+    std::string type;
+    bool parsed;
+  };
+  const auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+      constexpr std::string_view kDigits = "0123456789abcdef";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    return out;
+  };
+  const std::vector<Case> cases{
+      {hex(R"([{"name":"caf)"
+           "\xC3\xA9"
+           R"(.pdf","size":3}])"),
+       "application/json", true},
+      {hex("{\"a\":1}"), "application/json; charset=utf-8", true},
+      // A server that tries to end the member and add its own: refused, so it stays a text.
+      {hex(R"(1,"status":0,"json":2)"), "application/json", false},
+      {hex("[1,"), "application/json", false},
+      {hex("\xEF\xBB\xBF[]"), "application/json", false},
+      {hex("[\"\xFF\"]"), "application/json", false},
+      // Read as Latin-1, the same bytes are other characters than as UTF-8.
+      {hex("[\"caf\xC3\xA9\"]"), "application/json; charset=iso-8859-1", false},
+  };
+  for (const auto& one : cases) {
+    std::string type;
+    for (const char c : one.type) {
+      if (c == ' ' || c == ';' || c == '=') {
+        type += '%' + hex(std::string(1, c));
+      } else {
+        type += c;
+      }
+    }
+    const std::string url =
+        server->url("www.corvella.test", "/x?case=status&status=200&bytes=" + one.hex + "&type=" + type);
+    auto plain = call("http.fetch", {{"url", url}});
+    auto asked = call("http.fetch", {{"url", url}, {"json", true}});
+    ASSERT_TRUE(plain.ok() && asked.ok()) << one.hex;
+    EXPECT_EQ(asked.value()["status"], 200) << one.hex;
+    EXPECT_EQ(asked.value()["digest"], plain.value()["digest"]) << one.hex;
+    EXPECT_EQ(asked.value().contains("json"), one.parsed) << one.hex;
+    EXPECT_EQ(asked.value().contains("body"), !one.parsed) << one.hex;
+    if (one.parsed) {
+      EXPECT_EQ(asked.value()["json"], nlohmann::json::parse(plain.value()["body"].get<std::string>()))
+          << one.hex;
+    } else {
+      EXPECT_EQ(asked.value()["body"], plain.value()["body"]) << one.hex;
+    }
+  }
+  const std::string url = server->url("www.corvella.test", "/x?body=%5B%7B%22name%22%3A%22a%22%7D%5D");
+  auto first = call("http.fetch", {{"url", url}, {"json", true}});
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto again = call("http.fetch", {{"url", url}, {"json", true}, {"knownDigest", first.value()["digest"]}});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value()["unchanged"], true);
+  EXPECT_EQ(again.value()["body"], "");
+  EXPECT_FALSE(again.value().contains("json"));
+  EXPECT_EQ(call("http.fetch", {{"url", url}, {"json", "yes"}}).error(),
+            "invalid args `json` for command `http.fetch`: expected a boolean or null");
+}
+
 TEST_F(HttpServiceTest, ThePagesRequestsKeepTheirConnectionAndAKeptOneReachesNoRefusedHost) {
   const std::size_t before = server->requests().size();
   const nlohmann::json secret = nlohmann::json::array({nlohmann::json::array({"Authorization", "Bearer t"})});
