@@ -137,16 +137,23 @@ Status sync_folder(const std::string& path) {
 }
 
 // Four independent lanes over 32-byte blocks, so the multiplications overlap instead of waiting
-// on each other; a tail shorter than a block waits in `pending_` for the next piece.
+// on each other; a tail shorter than a block waits in `pending_` for the next piece. The lanes live
+// in locals while a piece is mixed: the bytes are chars, which may alias the members, so lanes kept
+// in `lanes_` would go through memory on every block (more than twice as slow).
 void ContentHash::add(std::string_view bytes) {
   length_ += bytes.size();
-  const auto mix_block = [this](const char* block) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
+  auto [a, b, c, d] = lanes_;
+  const auto mix_block = [&a, &b, &c, &d](const char* block) {
+    const auto mix = [](std::uint64_t& lane, const char* at) {
       std::uint64_t word = 0;
-      std::memcpy(&word, block + 8 * lane, 8);  // the host's byte order: marks never leave the machine
-      lanes_[lane] = (lanes_[lane] ^ word) * 0xBF58476D1CE4E5B9ULL;
-      lanes_[lane] ^= lanes_[lane] >> 31;
-    }
+      std::memcpy(&word, at, 8);  // the host's byte order: marks never leave the machine
+      lane = (lane ^ word) * 0xBF58476D1CE4E5B9ULL;
+      lane ^= lane >> 31;
+    };
+    mix(a, block);
+    mix(b, block + 8);
+    mix(c, block + 16);
+    mix(d, block + 24);
   };
   if (pending_count_ > 0) {
     const std::size_t take = std::min(bytes.size(), pending_.size() - pending_count_);
@@ -161,6 +168,7 @@ void ContentHash::add(std::string_view bytes) {
     mix_block(bytes.data());
     bytes.remove_prefix(pending_.size());
   }
+  lanes_ = {a, b, c, d};
   std::memcpy(pending_.data(), bytes.data(), bytes.size());
   pending_count_ = bytes.size();
 }
