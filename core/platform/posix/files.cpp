@@ -231,6 +231,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     hash_known_ = other.hash_known_;
     written_ = other.written_;
     flushed_ = other.flushed_;
+    waited_ = other.waited_;
     other.fd_ = -1;
   }
   return *this;
@@ -255,18 +256,20 @@ Status OutputFile::write(std::string_view bytes) {
   return {};
 }
 
-// Starts writing the new bytes to the disk and waits for the step before them, so that dirty
-// pages never pile up and the final sync has at most two steps left to do. Only a hint: a file
-// system without it simply leaves everything to the sync.
+// Starts writing the new bytes to the disk, and waits only for what is more than a window behind
+// them: dirty pages never pile up and the final sync finds at most a window left, while the
+// receiving thread seldom stops for the disk.
+// Only a hint: a file system without it simply leaves everything to the sync.
 void OutputFile::start_writeback() {
-  const auto length = static_cast<off_t>(written_ - flushed_);
-  (void)::sync_file_range(fd_, static_cast<off_t>(flushed_), length, SYNC_FILE_RANGE_WRITE);
-  if (flushed_ >= kWritebackStep) {
-    const auto before = static_cast<off_t>(flushed_ - kWritebackStep);
-    (void)::sync_file_range(fd_, before, static_cast<off_t>(kWritebackStep),
-                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-  }
+  (void)::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                          SYNC_FILE_RANGE_WRITE);
   flushed_ = written_;
+  if (flushed_ - waited_ > kWritebackWindow) {
+    const std::uint64_t until = flushed_ - kWritebackWindow;
+    (void)::sync_file_range(fd_, static_cast<off_t>(waited_), static_cast<off_t>(until - waited_),
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    waited_ = until;
+  }
 }
 
 bool OutputFile::mark_written() {
