@@ -142,7 +142,10 @@ Status sync_folder(const std::string& path) {
 // in `lanes_` would go through memory on every block (more than twice as slow).
 void ContentHash::add(std::string_view bytes) {
   length_ += bytes.size();
-  auto [a, b, c, d] = lanes_;
+  std::uint64_t a = lanes_[0];
+  std::uint64_t b = lanes_[1];
+  std::uint64_t c = lanes_[2];
+  std::uint64_t d = lanes_[3];
   const auto mix_block = [&a, &b, &c, &d](const char* block) {
     const auto mix = [](std::uint64_t& lane, const char* at) {
       std::uint64_t word = 0;
