@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "download/download.h"
+#include "download/download_command.h"
 #include "support/fault_server.h"
 
 namespace fs = std::filesystem;
@@ -109,10 +110,12 @@ int main(int argc, char** argv) {
   const fs::path ca = dir / "ca.pem";
   std::ofstream(ca) << server.ca_pem();
 
-  // The program's path: checks, attempts, the temporary file, fsync, rename and the folder's fsync.
+  // The program's path: checks, attempts, the temporary file, fsync, rename and the folder's fsync,
+  // reading the connection in the program's own pieces.
+  auto config = server.client_config();
+  config.receive_buffer = corvella::download::kTransferReceiveBuffer;
   auto downloader = std::make_shared<corvella::download::Downloader>(
-      server.client_config(), "corvella.test",
-      [](std::chrono::milliseconds delay, std::function<void()> task) {
+      std::move(config), "corvella.test", [](std::chrono::milliseconds delay, std::function<void()> task) {
         std::thread([delay, task = std::move(task)] {
           std::this_thread::sleep_for(delay);
           task();

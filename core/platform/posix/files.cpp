@@ -137,16 +137,26 @@ Status sync_folder(const std::string& path) {
 }
 
 // Four independent lanes over 32-byte blocks, so the multiplications overlap instead of waiting
-// on each other; a tail shorter than a block waits in `pending_` for the next piece.
+// on each other; a tail shorter than a block waits in `pending_` for the next piece. The lanes live
+// in locals while a piece is mixed: the bytes are chars, which may alias the members, so lanes kept
+// in `lanes_` would go through memory on every block (more than twice as slow).
 void ContentHash::add(std::string_view bytes) {
   length_ += bytes.size();
-  const auto mix_block = [this](const char* block) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
+  std::uint64_t a = lanes_[0];
+  std::uint64_t b = lanes_[1];
+  std::uint64_t c = lanes_[2];
+  std::uint64_t d = lanes_[3];
+  const auto mix_block = [&a, &b, &c, &d](const char* block) {
+    const auto mix = [](std::uint64_t& lane, const char* at) {
       std::uint64_t word = 0;
-      std::memcpy(&word, block + 8 * lane, 8);  // the host's byte order: marks never leave the machine
-      lanes_[lane] = (lanes_[lane] ^ word) * 0xBF58476D1CE4E5B9ULL;
-      lanes_[lane] ^= lanes_[lane] >> 31;
-    }
+      std::memcpy(&word, at, 8);  // the host's byte order: marks never leave the machine
+      lane = (lane ^ word) * 0xBF58476D1CE4E5B9ULL;
+      lane ^= lane >> 31;
+    };
+    mix(a, block);
+    mix(b, block + 8);
+    mix(c, block + 16);
+    mix(d, block + 24);
   };
   if (pending_count_ > 0) {
     const std::size_t take = std::min(bytes.size(), pending_.size() - pending_count_);
@@ -161,6 +171,7 @@ void ContentHash::add(std::string_view bytes) {
     mix_block(bytes.data());
     bytes.remove_prefix(pending_.size());
   }
+  lanes_ = {a, b, c, d};
   std::memcpy(pending_.data(), bytes.data(), bytes.size());
   pending_count_ = bytes.size();
 }
@@ -223,6 +234,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     hash_known_ = other.hash_known_;
     written_ = other.written_;
     flushed_ = other.flushed_;
+    waited_ = other.waited_;
     other.fd_ = -1;
   }
   return *this;
@@ -247,18 +259,20 @@ Status OutputFile::write(std::string_view bytes) {
   return {};
 }
 
-// Starts writing the new bytes to the disk and waits for the step before them, so that dirty
-// pages never pile up and the final sync has at most two steps left to do. Only a hint: a file
-// system without it simply leaves everything to the sync.
+// Starts writing the new bytes to the disk, and waits only for what is more than a window behind
+// them: dirty pages never pile up and the final sync finds at most a window left, while the
+// receiving thread seldom stops for the disk.
+// Only a hint: a file system without it simply leaves everything to the sync.
 void OutputFile::start_writeback() {
-  const auto length = static_cast<off_t>(written_ - flushed_);
-  (void)::sync_file_range(fd_, static_cast<off_t>(flushed_), length, SYNC_FILE_RANGE_WRITE);
-  if (flushed_ >= kWritebackStep) {
-    const auto before = static_cast<off_t>(flushed_ - kWritebackStep);
-    (void)::sync_file_range(fd_, before, static_cast<off_t>(kWritebackStep),
-                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-  }
+  (void)::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                          SYNC_FILE_RANGE_WRITE);
   flushed_ = written_;
+  if (flushed_ - waited_ > kWritebackWindow) {
+    const std::uint64_t until = flushed_ - kWritebackWindow;
+    (void)::sync_file_range(fd_, static_cast<off_t>(waited_), static_cast<off_t>(until - waited_),
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    waited_ = until;
+  }
 }
 
 bool OutputFile::mark_written() {

@@ -69,7 +69,8 @@ class OutputFile {
         hash_(other.hash_),
         hash_known_(other.hash_known_),
         written_(other.written_),
-        flushed_(other.flushed_) {
+        flushed_(other.flushed_),
+        waited_(other.waited_) {
     other.fd_ = -1;
   }
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -92,7 +93,7 @@ class OutputFile {
 
  private:
   friend class Folder;
-  explicit OutputFile(int fd, std::uint64_t at = 0) : fd_(fd), written_(at), flushed_(at) {}
+  explicit OutputFile(int fd, std::uint64_t at = 0) : fd_(fd), written_(at), flushed_(at), waited_(at) {}
   void start_writeback();
   int fd_ = -1;
   std::string name_;           // for the durability trace
@@ -100,10 +101,13 @@ class OutputFile {
   bool hash_known_ = true;     // false when the start of a continued file could not be read
   std::uint64_t written_ = 0;  // offset of the next byte
   std::uint64_t flushed_ = 0;  // writeback has been started for everything before this offset
+  std::uint64_t waited_ = 0;   // everything before this offset has been written out
 };
 
 // Bytes written between two starts of writeback.
 inline constexpr std::uint64_t kWritebackStep = 8ULL << 20;
+// Bytes on their way to the disk before a write waits for the oldest of them.
+inline constexpr std::uint64_t kWritebackWindow = 4 * kWritebackStep;
 
 // Whether a file is still exactly what the program wrote there.
 enum class WrittenByUs { yes, no, unknown /* the file system keeps no record */ };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "download/attempt_errors.h"
@@ -379,6 +380,23 @@ TEST(ContentHashTest, TheSameBytesGiveTheSameValueHoweverTheyAreCut) {
   ContentHash longer;
   longer.add(bytes.substr(0, 999) + std::string(2, '\0'));
   EXPECT_NE(shorter.value(), longer.value());
+}
+
+// Marks already stored on users' files hold these values: a hash that changes makes every file the
+// program wrote look edited, and each would then be kept aside instead of replaced.
+TEST(ContentHashTest, TheValuesOfStoredMarksNeverChange) {
+  std::string bytes(1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+  const std::vector<std::pair<std::size_t, std::uint64_t>> cases{{0, 0x66471A59606DADD5ULL},
+                                                                 {5, 0x32290AC48C270672ULL},
+                                                                 {32, 0xC48E418DA32097E0ULL},
+                                                                 {33, 0xE3737196C9C324F1ULL},
+                                                                 {1000, 0x586D587B9AAE4C04ULL}};
+  for (const auto& [length, expected] : cases) {
+    ContentHash hash;
+    hash.add(std::string_view(bytes).substr(0, length));
+    EXPECT_EQ(hash.value(), expected) << length;
+  }
 }
 
 }  // namespace
