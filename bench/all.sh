@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 repo="$PWD"
 
 if [ "${CORVELLA_BENCH_ALL_INNER:-}" != 1 ]; then
+  # A folder made by Makefiles, before the test presets chose Ninja, is configured afresh.
+  grep -qs '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/bench/CMakeCache.txt ||
+    rm -rf build/bench/CMakeCache.txt build/bench/CMakeFiles
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j2 --target corvella-autodownload download_bench resume_bench first_frame
   logs="${CORVELLA_BENCH_LOGS:-$(mktemp -d "${TMPDIR:-/tmp}/corvella-bench.XXXXXX")}"

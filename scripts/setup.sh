@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 BUILD_PACKAGES=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev
   libayatana-appindicator3-dev libsecret-1-dev libnotify-dev libcanberra-dev libcurl4-openssl-dev nlohmann-json3-dev
   openssl libbrotli-dev libpng-dev libicu-dev libssl-dev ca-certificates googletest libgtest-dev clang-format clang-tidy
-  gettext)
+  gettext ninja-build lld)
 # libnss-myhostname resolves every "*.localhost" name to loopback: the demo stand-ins live there.
 # at-spi2-core and gir1.2-atspi-2.0: a test reads a window as a screen reader does.
 TEST_PACKAGES=(xvfb xauth dbus-x11 gnome-keyring webkit2gtk-driver dunst libnotify-bin imagemagick

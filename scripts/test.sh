@@ -25,12 +25,32 @@ step() {
 step "Set-up: what is missing"
 "$ROOT/scripts/setup.sh"
 
-step "Formatting and lint"
-"$ROOT/scripts/check-format.sh"
-(cd ui && npm run --silent format:check && npm run --silent lint)
+# Formatting, lint and the tests of the page and the stand-ins need no core: they run beside the
+# test build, which yields them the processors (nice) so that their own time-outs keep their margin.
+# Nothing timing-sensitive of the core runs until they are done.
+beside_log="$(mktemp "${TMPDIR:-/tmp}/corvella-beside.XXXXXX")"
+trap 'rm -f "$beside_log"' EXIT
+step "Formatting, lint, and the tests of the page and the stand-ins, begun beside the test build"
+(
+  set -e
+  "$ROOT/scripts/check-format.sh"
+  (cd ui && npm run --silent format:check && npm run --silent lint)
+  (cd ui && npm run --silent typecheck && npm test --silent)
+  node --test dev/test/*.test.mjs
+) >"$beside_log" 2>&1 &
+beside=$!
 
 step "Core: build (test preset)"
-"$ROOT/scripts/build.sh" test
+test_build=0
+nice -n 10 "$ROOT/scripts/build.sh" test || test_build=$?
+
+step "Formatting, lint, and the tests of the page and the stand-ins: their results"
+beside_status=0
+wait "$beside" || beside_status=$?
+cat "$beside_log"
+[ "$beside_status" -eq 0 ] || die "formatting, lint, or the tests of the page or the stand-ins failed (above)"
+[ "$test_build" -eq 0 ] || die "the test build failed (above)"
+
 step "Core: unit tests"
 ctest --preset test -j "$(nproc)" --label-regex unit
 
@@ -43,12 +63,6 @@ if [ "${CORVELLA_SANITIZE:-1}" != 0 ]; then
   step "Core: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ctest --preset asan -j "$(nproc)" --label-regex unit
 fi
-
-step "Page: type check and tests"
-(cd ui && npm run --silent typecheck && npm test --silent)
-
-step "Stand-in services: tests"
-node --test dev/test/*.test.mjs
 
 step "End to end: the real program under Xvfb"
 CORVELLA_BINARY="$ROOT/build/test/core/corvella-autodownload" "$ROOT/scripts/e2e.sh"

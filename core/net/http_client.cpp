@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "net/percent_encoding.h"
 #include "net/url.h"
 
 namespace corvella::net {
@@ -66,10 +67,6 @@ CURLcode use_trust_store(CURL* /*easy*/, void* ssl_ctx, void* store) {
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

@@ -3,14 +3,12 @@
 
 #include <cstdint>
 
+#include "net/percent_encoding.h"
+
 namespace corvella::net {
 
 namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string charset_of(std::string_view content_type) {
   std::string lower;

@@ -13,7 +13,7 @@ namespace {
 
 using testing::FaultServer;
 
-struct NoBody final : ResponseSink {
+struct DiscardedResponse final : ResponseSink {
   Status on_head(const ResponseHead&) override { return {}; }
   Status on_body(std::string_view) override { return {}; }
 };
@@ -68,7 +68,7 @@ TEST_P(HostileRedirectTest, CredentialsReachOnlyTheApprovedHostAndTheJudgedHostI
   config.resolve.push_back(std::string(kApproved) + ".:" + std::to_string(server->port()) + ":127.0.0.1");
 
   const std::size_t before = server->requests().size();
-  NoBody sink;
+  DiscardedResponse sink;
   const auto failure = perform(config, request, sink);
   const auto log = server->requests();
   ASSERT_GT(log.size(), before);
