@@ -26,6 +26,20 @@ describe('subfolders and outages while watching', () => {
     await waitFor(async () => (await bodyText(app.browser)).includes('Start watching'), 'the setup screen');
   }
 
+  /**
+   * Right after the monitor, the setup screen may still be re-rendering and a click on it can
+   * miss (as `startWatching` knows): a user would look and click again, and so does the test.
+   * It clicks only while the box is not ticked, so a slow tick is never undone.
+   */
+  async function turnOnSubfolders(browser) {
+    const ticked = () => browser.execute(() => document.querySelector('label.include-subfolders input')?.checked === true);
+    for (let attempt = 1; !(await ticked()); attempt += 1) {
+      if (attempt > 3) assert.fail('the Include subfolders box never ticked');
+      await (await browser.$('label*=Include subfolders')).click();
+      await waitFor(ticked, 'the box ticked', 3000).catch(() => undefined);
+    }
+  }
+
   it('leaves files in subfolders alone while subfolders are off', async () => {
     await startWatching(app.browser);
     await app.listings(1);
@@ -40,7 +54,7 @@ describe('subfolders and outages while watching', () => {
   });
 
   it('fetches a new file of a subfolder into the same folder locally when subfolders are on', async () => {
-    await (await app.browser.$('label*=Include subfolders')).click();
+    await turnOnSubfolders(app.browser);
     await startWatching(app.browser);
     // The first walk takes every file it finds as there from the start, and it lists the watch
     // folder before the folders below it: the new file comes only once a walk has been through sub.
